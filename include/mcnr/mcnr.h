@@ -1,0 +1,13 @@
+// MCNR: motion-compensated temporal noise reduction for video. Includes the whole interface.
+#pragma once
+
+// Foundation
+#include <mcnr/foundation/zr_log.h>
+
+// Compressed frames
+
+// Filter
+
+// Engine
+
+// Service
