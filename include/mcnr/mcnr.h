@@ -7,6 +7,11 @@
 // Compressed frames
 
 // Filter
+#include <mcnr/filter/mcnr_algo_image_pad.h>
+#include <mcnr/filter/mcnr_algo_main_ctrl_mgr.h>
+#include <mcnr/filter/mcnr_algo_main_ds_sad_32x32.h>
+#include <mcnr/filter/mcnr_ctrls.h>
+#include <mcnr/filter/mcnr_ret.h>
 
 // Engine
 
