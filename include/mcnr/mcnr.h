@@ -16,3 +16,7 @@
 // Engine
 
 // Service
+#include <mcnr/service/vpp_svc_mcnr.h>
+#include <mcnr/service/vpp_svc_mcnr_tuning.h>
+#include <mcnr/service/vpp_svc_tuning.h>
+#include <mcnr/service/vpp_svc_types.h>
