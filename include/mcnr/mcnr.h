@@ -14,6 +14,10 @@
 #include <mcnr/filter/mcnr_ret.h>
 
 // Engine
+#include <mcnr/engine/mbi.h>
+#include <mcnr/engine/mbi_fmt_def.h>
+#include <mcnr/engine/mcnr_algo_ds_4x.h>
+#include <mcnr/engine/mcnr_crc.h>
 
 // Service
 #include <mcnr/service/vpp_svc_mcnr.h>
