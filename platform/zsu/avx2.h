@@ -25,6 +25,11 @@ ZSU_INLINE u16v mul_high(u16v a, u16v b) {
   return as<u16v>(_mm256_mulhi_epu16(as<__m256i>(a), as<__m256i>(b)));
 }
 
+template <int Even, int Odd>
+ZSU_INLINE u16v dot_pairs(u8v v) {
+  return as<u16v>(_mm256_maddubs_epi16(as<__m256i>(v), _mm256_set1_epi16(Odd << 8 | Even)));
+}
+
 ZSU_INLINE u64v sad(u8v a, u8v b) {
   return as<u64v>(_mm256_sad_epu8(as<__m256i>(a), as<__m256i>(b)));
 }

@@ -26,6 +26,11 @@ ZSU_INLINE u16v mul_high(u16v a, u16v b) {
   return product;
 }
 
+template <int Even, int Odd>
+ZSU_INLINE u16v dot_pairs(u8v v) {
+  return (as<u16v>(v) & 0xff) * Even + (as<u16v>(v) >> 8) * Odd;
+}
+
 ZSU_INLINE u64v sad(u8v a, u8v b) {
   const auto diffs = as<u16v>(abs_diff(a, b));
   auto sums = as<u64v>((diffs & 0xff) + (diffs >> 8));

@@ -5,6 +5,7 @@
 //   u16v load_halves(lower, upper)      two half vectors from two addresses
 //   u8v narrow(u16v lower, u16v upper)  the lanes of both, which must be below 256, as bytes
 //   u16v mul_high(u16v, u16v)           the upper 16 bits of each product
+//   u16v dot_pairs<Even, Odd>(u8v)      each 2 bytes summed with these weights, from 0 to 64
 //   u64v sad(u8v, u8v)                  the sum of absolute differences of each 8 bytes
 //   ByteTable{entries}[u8v]             one of 64 entries per lane; 0 for an index above 63
 #pragma once

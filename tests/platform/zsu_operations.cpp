@@ -15,6 +15,7 @@ void run_operations(const uint8_t* a, const uint8_t* b, OperationResults* result
     store(results->narrowed + i, narrow(load_widened(b + i), load_widened(b + middle)));
     store(results->joined + i, load_halves(b + i, b + middle));
     store(results->high_products + i / 2, mul_high(load<u16v>(a + i), load<u16v>(b + i)));
+    store(results->pair_sums + i / 2, dot_pairs<64, 3>(load<u8v>(b + i)));
     store(results->sads + i / 8, sad(load<u8v>(a + i), load<u8v>(b + i)));
     store(results->looked_up + i, table[load<u8v>(a + i)]);
   }

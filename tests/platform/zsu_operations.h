@@ -14,6 +14,7 @@ struct OperationResults {
   uint8_t narrowed[kOperandSize];
   uint8_t joined[kOperandSize];
   uint16_t high_products[kOperandSize / 2];
+  uint16_t pair_sums[kOperandSize / 2];
   uint64_t sads[kOperandSize / 8];
   uint8_t looked_up[kOperandSize];
 };

@@ -31,6 +31,7 @@ TEST_P(Zsu, OperationsEqualTheirFormulas) {
   for (int i = 0; i < kOperandSize; i += 2) {
     const uint32_t product = (a[i] + 256u * a[i + 1]) * (b[i] + 256u * b[i + 1]);
     EXPECT_EQ(results.high_products[i / 2], product >> 16) << i;
+    EXPECT_EQ(results.pair_sums[i / 2], 64 * b[i] + 3 * b[i + 1]) << i;
     EXPECT_EQ(results.sads[i / 8], sads[i / 8]) << i;
   }
 }
