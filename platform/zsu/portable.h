@@ -28,7 +28,7 @@ ZSU_INLINE u16v mul_high(u16v a, u16v b) {
 
 template <int Even, int Odd>
 ZSU_INLINE u16v dot_pairs(u8v v) {
-  return (as<u16v>(v) & 0xff) * Even + (as<u16v>(v) >> 8) * Odd;
+  return (as<u16v>(v) & 0xff) * uint16_t{Even} + (as<u16v>(v) >> 8) * uint16_t{Odd};
 }
 
 ZSU_INLINE u64v sad(u8v a, u8v b) {
