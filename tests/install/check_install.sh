@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix as a user would, then checks what a user gets: every
+# installed header compiles alone as C11 and as C++, and a program finds and links the libraries
+# through the CMake package and through pkg-config.
+#
+#   check_install.sh BUILD_DIR SOURCE_DIR C_COMPILER CXX_COMPILER
+set -euo pipefail
+build=$1 consumer=$2/tests/install/consumer cc=$3 cxx=$4
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+cd "$prefix/include"
+headers=$(find mcnr -name '*.h' | sort)
+[[ -n $headers ]] || { echo "No headers were installed" >&2; exit 1; }
+for header in $headers; do
+  printf "#include <%s>\ntypedef int nothing_else;\n" "$header" >"$work/alone.c"
+  "$cc" -std=c11 -pedantic -Wall -Wextra -Werror -I. -fsyntax-only "$work/alone.c" ||
+    { echo "$header does not compile alone as C11" >&2; exit 1; }
+  "$cxx" -std=c++17 -pedantic -Wall -Wextra -Werror -I. -fsyntax-only -x c++ "$work/alone.c" ||
+    { echo "$header does not compile alone as C++" >&2; exit 1; }
+done
+
+cmake -S "$consumer" -B "$work/package" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_C_COMPILER="$cc" --log-level=WARNING >/dev/null
+cmake --build "$work/package" >/dev/null
+"$work/package/consumer"
+
+PKG_CONFIG_PATH=$prefix/lib/pkgconfig:$prefix/lib64/pkgconfig
+export PKG_CONFIG_PATH
+libdir=$(pkg-config --variable=libdir mcnr)
+# shellcheck disable=SC2046 # The flags are words.
+"$cc" -std=c11 "$consumer/consumer.c" $(pkg-config --cflags --libs mcnr) -o "$work/pkg-consumer"
+LD_LIBRARY_PATH=$libdir "$work/pkg-consumer"
+echo "Installed headers, CMake package and pkg-config file work"
