@@ -2,4 +2,19 @@
 #pragma once
 
 // Foundation
+#include <mcnr/foundation/buf_desc.h>
+#include <mcnr/foundation/buf_desc_grp.h>
+#include <mcnr/foundation/image.h>
+#include <mcnr/foundation/image_fmt_def.h>
+#include <mcnr/foundation/image_plane.h>
+#include <mcnr/foundation/image_roi_split.h>
+#include <mcnr/foundation/image_tensor.h>
+#include <mcnr/foundation/mcnr_thread_pool.h>
+#include <mcnr/foundation/mv.h>
+#include <mcnr/foundation/mv_ds_4x_median.h>
+#include <mcnr/foundation/zentara_contig_alloc.h>
+#include <mcnr/foundation/zr_atomic.h>
 #include <mcnr/foundation/zr_log.h>
+#include <mcnr/foundation/zr_opt_mem.h>
+#include <mcnr/foundation/zr_os.h>
+#include <mcnr/foundation/zr_thread_group.h>

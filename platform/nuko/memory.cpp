@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,21 +37,24 @@ void nuko_mem_region_attr_set_perms(nuko_mem_region_attr_t* attr, unsigned int p
 int nuko_mem_region_create(nuko_mem_region_t* region, size_t size, nuko_mem_pool_t pool,
                            const nuko_mem_region_attr_t* attr) {
   if (!region || !attr || size == 0 || pool != kDefaultPool) return NUKO_EINVALID;
+  const size_t page_size = sysconf(_SC_PAGESIZE);
+  if (size > SIZE_MAX - (page_size - 1)) return NUKO_EMEM;
+  const size_t whole_pages = (size + page_size - 1) / page_size * page_size;
 
   auto* created = static_cast<nuko_mem_region*>(std::malloc(sizeof(nuko_mem_region)));
   if (!created) return NUKO_EMEM;
-  void* pages = mmap(nullptr, size, protection(attr->perms), MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* pages =
+      mmap(nullptr, whole_pages, protection(attr->perms), MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (pages == MAP_FAILED) {
     std::free(created);
     return NUKO_EMEM;
   }
   // Huge pages are the nearest a process gets to contiguous memory. A refusal costs only speed.
-  madvise(pages, size, MADV_HUGEPAGE);
+  madvise(pages, whole_pages, MADV_HUGEPAGE);
 
-  const size_t page_size = sysconf(_SC_PAGESIZE);
   created->attr = *attr;
   created->attr.virtaddr = pages;
-  created->attr.size = (size + page_size - 1) / page_size * page_size;
+  created->attr.size = whole_pages;
   *region = created;
   return NUKO_EOK;
 }

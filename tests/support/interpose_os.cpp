@@ -21,6 +21,7 @@ INTERPOSE_FALLIBLE(nuko_mem_region_create, int,
 INTERPOSE_FALLIBLE(nuko_mem_region_attr_get, int,
                    (nuko_mem_region_t region, nuko_mem_region_attr_t* attr), (region, attr),
                    NUKO_EINVALID)
+INTERPOSE(nuko_mem_region_delete, int, (nuko_mem_region_t region), (region))
 INTERPOSE(nuko_mem_cache_clean, int,
           (nuko_addr_t address, size_t size, nuko_mem_cache_op_t op, nuko_mem_cache_type_t type),
           (address, size, op, type))

@@ -44,6 +44,20 @@ MCNR_API nuko_thread_t nuko_thread_get_id(void);
 // The priority of the calling thread or of one created here; -1 for any other.
 MCNR_API int nuko_thread_get_priority(nuko_thread_t thread);
 
+// Mutexes
+
+// Not recursive. Caller-owned storage, which nuko_mutex_init prepares and which nothing else needs.
+typedef struct nuko_mutex_t {
+  uint32_t word;
+  uint32_t unused_;
+  uint64_t reserved_;
+} nuko_mutex_t;
+
+MCNR_API int nuko_mutex_init(nuko_mutex_t* mutex);
+MCNR_API int nuko_mutex_destroy(nuko_mutex_t* mutex);
+MCNR_API int nuko_mutex_lock(nuko_mutex_t* mutex);
+MCNR_API int nuko_mutex_unlock(nuko_mutex_t* mutex);
+
 // Futexes
 
 // Sleeps while the 32-bit word at `address` equals `value`. May return early.
@@ -107,9 +121,23 @@ MCNR_API nuko_addr_t nuko_lookup_physaddr(nuko_addr_t address);
 
 // Vector units
 
+typedef enum nuko_zsu_mode_t { NUKO_ZSU_MODE_64B = 0, NUKO_ZSU_MODE_128B = 1 } nuko_zsu_mode_t;
+
 // The units in 64-byte mode (bits 0 to 7) and in 128-byte mode (bits 8 to 15). Both are the CPUs
 // that the process could run on when the library was loaded, at most 8.
 MCNR_API int nuko_zsu_get_units(void);
+
+enum {
+  NUKO_ZSU_RESERVE_HELD = -2,     // The process holds a reservation already.
+  NUKO_ZSU_RESERVE_INVALID = -3,  // Not between 1 and the number of units.
+};
+
+// Reserves `num_units` units for the process. Returns the number reserved, or one of the codes
+// above. The units are the process's own CPUs, so only the process's own reservation can hold them.
+MCNR_API int nuko_zsu_reserve(unsigned int num_units);
+
+// Ends the process's reservation, if it holds one.
+MCNR_API int nuko_zsu_cancel_reserve(void);
 
 // Clocks
 

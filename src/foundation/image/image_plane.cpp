@@ -1,0 +1,154 @@
+// Fill, copy, compare and checksum of one plane.
+#include <mcnr/foundation/image_plane.h>
+#include <mcnr/foundation/zr_opt_mem.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/os/log.h"
+
+namespace mcnr {
+namespace {
+
+constexpr int kDiffer = 2;
+
+int null_args(const char* func) { return ZR_FAIL(1, "%s: Received Null args\n", func); }
+
+uint32_t byte_width(const image_plane_desc_t& desc) {
+  return image_plane_desc_get_byte_width(&desc);
+}
+
+uint32_t min_byte_width(const image_plane_desc_t& a, const image_plane_desc_t& b) {
+  return std::min(byte_width(a), byte_width(b));
+}
+
+uint32_t min_height(const image_plane_desc_t& a, const image_plane_desc_t& b) {
+  return std::min(a.height, b.height);
+}
+
+// The same memory described alike: copying or comparing it would change or find nothing.
+bool same_plane(const image_plane_desc_t& src_desc, const uint8_t* src,
+                const image_plane_desc_t& dst_desc, const uint8_t* dst) {
+  return src == dst && image_plane_desc_eq(&src_desc, &dst_desc);
+}
+
+void reset(image_plane_mismatch_info_t* info) {
+  if (info) *info = {.i = 0, .j = 0, .plane_index = -1};
+}
+
+// The last byte offset at which two rows differ.
+int32_t last_difference(const uint8_t* src, const uint8_t* dst, uint32_t width) {
+  int32_t last = 0;
+  for (uint32_t k = 0; k < width; ++k) {
+    if (src[k] != dst[k]) last = static_cast<int32_t>(k);
+  }
+  return last;
+}
+
+// Compares the common rectangle row by row; at the first row that differs records the row and
+// that row's last differing byte.
+int compare_rows(const image_plane_desc_t& src_desc, const uint8_t* src,
+                 const image_plane_desc_t& dst_desc, const uint8_t* dst,
+                 image_plane_mismatch_info_t* info) {
+  if (same_plane(src_desc, src, dst_desc, dst)) return 0;
+  const uint32_t width = min_byte_width(src_desc, dst_desc);
+  const uint32_t height = min_height(src_desc, dst_desc);
+  for (uint32_t r = 0; r < height; ++r) {
+    const uint8_t* src_row = src + size_t{r} * src_desc.stride;
+    const uint8_t* dst_row = dst + size_t{r} * dst_desc.stride;
+    if (std::memcmp(src_row, dst_row, width) == 0) continue;
+    if (info) {
+      *info = {.i = static_cast<int32_t>(r),
+               .j = last_difference(src_row, dst_row, width),
+               .plane_index = 0};
+    }
+    return kDiffer;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace mcnr
+
+using namespace mcnr;
+
+int image_plane_fill(const image_plane_desc_t* plane_desc, uint8_t* plane_ptr, int val) {
+  if (!plane_desc || !plane_ptr) return null_args("image_plane_fill");
+  zr_opt_memset_rect(plane_ptr, byte_width(*plane_desc), plane_desc->height, plane_desc->stride,
+                     val);
+  return 0;
+}
+
+int image_plane_fill_clobber(const image_plane_desc_t* plane_desc, uint8_t* plane_ptr, int val) {
+  if (!plane_desc || !plane_ptr) return null_args("image_plane_fill_clobber");
+  zr_opt_memset(plane_ptr, val, size_t{plane_desc->stride} * plane_desc->height);
+  return 0;
+}
+
+int image_plane_copy_to(const image_plane_desc_t* src_plane_desc, const uint8_t* src_plane_ptr,
+                        const image_plane_desc_t* dst_plane_desc, uint8_t* dst_plane_ptr) {
+  if (!src_plane_desc || !src_plane_ptr || !dst_plane_desc || !dst_plane_ptr) {
+    return null_args("image_plane_copy_to");
+  }
+  const image_plane_desc_t& src = *src_plane_desc;
+  const image_plane_desc_t& dst = *dst_plane_desc;
+  if (same_plane(src, src_plane_ptr, dst, dst_plane_ptr)) return 0;
+  zr_opt_memcpy_rect(dst_plane_ptr, min_byte_width(src, dst), min_height(src, dst), dst.stride,
+                     src_plane_ptr, src.stride);
+  return 0;
+}
+
+int image_plane_copy_to_clobber(const image_plane_desc_t* src_plane_desc,
+                                const uint8_t* src_plane_ptr,
+                                const image_plane_desc_t* dst_plane_desc, uint8_t* dst_plane_ptr) {
+  constexpr const char* kFunc = "image_plane_copy_to_clobber";
+  if (!src_plane_desc || !src_plane_ptr || !dst_plane_desc || !dst_plane_ptr) {
+    return null_args(kFunc);
+  }
+  const image_plane_desc_t& src = *src_plane_desc;
+  const image_plane_desc_t& dst = *dst_plane_desc;
+  if (byte_width(src) != byte_width(dst)) {
+    return ZR_FAIL(1, "%s: Error: The plane byte widths must be equal\n", kFunc);
+  }
+  if (src.stride != dst.stride) {
+    return ZR_FAIL(1, "%s: Error: The plane strides must be equal\n", kFunc);
+  }
+  if (same_plane(src, src_plane_ptr, dst, dst_plane_ptr)) return 0;
+  zr_opt_memcpy(dst_plane_ptr, src_plane_ptr, size_t{min_height(src, dst)} * src.stride);
+  return 0;
+}
+
+int image_plane_compare(const image_plane_desc_t* src_plane_desc, const uint8_t* src_plane_ptr,
+                        const image_plane_desc_t* dst_plane_desc, const uint8_t* dst_plane_ptr,
+                        image_plane_mismatch_info_t* info) {
+  reset(info);
+  if (!src_plane_desc || !src_plane_ptr || !dst_plane_desc || !dst_plane_ptr) {
+    return null_args("image_plane_compare");
+  }
+  if (!image_plane_desc_active_eq(src_plane_desc, dst_plane_desc)) return kDiffer;
+  return compare_rows(*src_plane_desc, src_plane_ptr, *dst_plane_desc, dst_plane_ptr, info);
+}
+
+int image_plane_compare_common(const image_plane_desc_t* src_plane_desc,
+                               const uint8_t* src_plane_ptr,
+                               const image_plane_desc_t* dst_plane_desc,
+                               const uint8_t* dst_plane_ptr, image_plane_mismatch_info_t* info) {
+  reset(info);
+  if (!src_plane_desc || !src_plane_ptr || !dst_plane_desc || !dst_plane_ptr) {
+    return null_args("image_plane_compare_common");
+  }
+  return compare_rows(*src_plane_desc, src_plane_ptr, *dst_plane_desc, dst_plane_ptr, info);
+}
+
+int image_plane_get_crc(const image_plane_desc_t* plane_desc, const uint8_t* plane_ptr,
+                        uint64_t* crc_ptr) {
+  if (!plane_desc || !plane_ptr || !crc_ptr) return null_args("image_plane_get_crc");
+  const uint32_t width = byte_width(*plane_desc);
+  uint64_t sum = 0;
+  for (uint32_t r = 0; r < plane_desc->height; ++r) {
+    const uint8_t* row = plane_ptr + size_t{r} * plane_desc->stride;
+    for (uint32_t k = 0; k < width; ++k) sum += row[k];
+  }
+  *crc_ptr = sum;
+  return 0;
+}

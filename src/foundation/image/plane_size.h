@@ -1,0 +1,23 @@
+// Sizes of planes, counted without wrapping.
+#pragma once
+
+#include <mcnr/foundation/image_fmt_def.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace mcnr {
+
+inline uint64_t plane_bytes(const image_plane_desc_t& plane) {
+  return uint64_t{plane.stride} * plane.num_scanlines;
+}
+
+// The bytes that the planes take back to back; nothing for more than IMAGE_MAX_PLANES planes.
+inline std::optional<uint64_t> total_plane_bytes(const image_fmt_desc_t& desc) {
+  if (desc.num_planes > IMAGE_MAX_PLANES) return std::nullopt;
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < desc.num_planes; ++i) total += plane_bytes(desc.plane_desc[i]);
+  return total;
+}
+
+}  // namespace mcnr

@@ -1,0 +1,139 @@
+#include <mcnr/foundation/zr_os.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "support/heap_watch.h"
+#include "support/interpose.h"
+
+namespace mcnr::test {
+namespace {
+
+constexpr int kCannotStart = 99;
+
+// Keeps the record that the system is asked to create a thread with, and refuses the thread.
+struct CreateRecorder : Intercept<nuko_thread_create> {
+  CreateRecorder()
+      : Intercept{[this](nuko_thread_t*, const nuko_thread_attr_t* attr, void (*)(void*), void*) {
+          record = *attr;
+          return kCannotStart;
+        }} {}
+  std::optional<nuko_thread_attr_t> record;
+};
+
+void set_flag(void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }
+
+TEST(Thread, RunsItsFunctionWithItsArgumentAndIsJoined) {
+  std::atomic<bool> ran{false};
+  zr_thread_t thread;
+  ASSERT_EQ(zr_thread_create(&thread, nullptr, set_flag, &ran), 0);
+  EXPECT_EQ(zr_thread_join(thread, nullptr), 0);
+  EXPECT_TRUE(ran);
+}
+
+TEST(Thread, HandsTheSystemOnlyTheFieldsThatAreSet) {
+  const std::string long_name = "a_name_of_20_chars__";
+  struct Case {
+    const char* what;
+    std::optional<zr_thread_attr_t> attr;
+    int priority;
+    std::string name;
+    size_t stack_size;
+    int detach_state;
+  };
+  static char stack[64];
+  zr_thread_attr_t full{.prio = 7,
+                        .stack_addr = stack,
+                        .stack_size = sizeof stack,
+                        .detach_state = ZR_THREAD_DETACHED};
+  std::strcpy(full.name, "worker");
+  zr_thread_attr_t long_named{.detach_state = ZR_THREAD_JOINABLE};
+  std::memcpy(long_named.name, long_name.data(), sizeof long_named.name);
+  const Case cases[] = {
+      {"null", std::nullopt, NUKO_THREAD_DEFAULT_PRIORITY, "", 0, NUKO_THREAD_JOINABLE},
+      {"default", zr_thread_attr_t{.detach_state = ZR_THREAD_JOINABLE},
+       NUKO_THREAD_DEFAULT_PRIORITY, "", 0, NUKO_THREAD_JOINABLE},
+      {"every field", full, 7, "worker", sizeof stack, NUKO_THREAD_DETACHED},
+      {"unknown detach state", zr_thread_attr_t{.detach_state = 7}, NUKO_THREAD_DEFAULT_PRIORITY,
+       "", 0, NUKO_THREAD_DETACHED},
+      {"long name", long_named, NUKO_THREAD_DEFAULT_PRIORITY, long_name.substr(0, 15), 0,
+       NUKO_THREAD_JOINABLE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CreateRecorder recorder;
+    zr_thread_t thread;
+    EXPECT_EQ(zr_thread_impl_create(&thread, c.attr ? &*c.attr : nullptr, set_flag, nullptr),
+              kCannotStart);
+    ASSERT_TRUE(recorder.record);
+    EXPECT_EQ(recorder.record->priority, c.priority);
+    EXPECT_EQ(recorder.record->name, c.name);
+    EXPECT_EQ(recorder.record->stack_size, c.stack_size);
+    EXPECT_EQ(recorder.record->stack_addr, c.stack_size ? stack : nullptr);
+    EXPECT_EQ(recorder.record->detach_state, c.detach_state);
+  }
+}
+
+TEST(SelfStackedThread, RunsOnAStackOfItsOwnThatTheJoinFrees) {
+  const HeapWatch heap;
+  std::atomic<bool> ran{false};
+  zr_threadx_impl_t thread;
+  ASSERT_EQ(zr_threadx_impl_create(&thread, nullptr, set_flag, &ran), 0);
+  EXPECT_TRUE(thread.stack);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(thread.stack) % ZR_THREADX_STACK_ALIGNMENT, 0u);
+  EXPECT_EQ(zr_threadx_impl_join(&thread, nullptr), 0);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(thread.stack, nullptr);
+  EXPECT_EQ(heap.live_blocks(), 0u);
+}
+
+TEST(SelfStackedThread, WritesItsStackIntoTheCallersAttribute) {
+  zr_thread_attr_t attr;
+  zr_thread_attr_init(&attr);
+  attr.stack_size = 1000;
+  std::atomic<bool> ran{false};
+  zr_threadx_impl_t thread;
+  ASSERT_EQ(zr_threadx_impl_create(&thread, &attr, set_flag, &ran), 0);
+  EXPECT_NE(thread.stack, nullptr);
+  EXPECT_EQ(attr.stack_addr, thread.stack);
+  EXPECT_EQ(attr.stack_size, 1000u);
+  EXPECT_EQ(zr_threadx_impl_join(&thread, nullptr), 0);
+  EXPECT_TRUE(ran);
+}
+
+TEST(SelfStackedThread, FailsLeavingNoStack) {
+  struct Case {
+    const char* what;
+    size_t stack_size;
+    int detach_state;
+    const char* failing;
+    int result;
+  };
+  const Case cases[] = {
+      {"detached", 0, ZR_THREAD_DETACHED, nullptr, -1},
+      {"size not a multiple of 8", 1001, ZR_THREAD_JOINABLE, nullptr, 1},
+      {"no memory", 0, ZR_THREAD_JOINABLE, "memalign", 1},
+      {"no thread", 0, ZR_THREAD_JOINABLE, "nuko_thread_create", NUKO_ENOTHREAD},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HeapWatch heap;
+    std::optional<Fault> fault;
+    if (c.failing) fault.emplace(c.failing);
+    zr_thread_attr_t attr{.stack_size = c.stack_size, .detach_state = c.detach_state};
+    zr_threadx_impl_t thread;
+    EXPECT_EQ(zr_threadx_impl_create(&thread, &attr, set_flag, nullptr), c.result);
+    EXPECT_EQ(thread.stack, nullptr);
+    EXPECT_EQ(heap.live_blocks(), 0u);
+    if (c.result == -1) {
+      EXPECT_EQ(heap.allocations(), 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mcnr::test

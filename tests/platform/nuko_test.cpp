@@ -1,0 +1,160 @@
+#include <mcnr/platform/nuko.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace mcnr::test {
+namespace {
+
+struct Seen {
+  std::atomic<int> runs{0};
+  std::atomic<int> priority{0};
+};
+
+void note(void* arg) {
+  auto* seen = static_cast<Seen*>(arg);
+  seen->priority = nuko_thread_get_priority(nuko_thread_get_id());
+  ++seen->runs;
+}
+
+TEST(NukoThread, RunsWithItsAttributesOnAStackOfItsOwn) {
+  nuko_thread_attr_t attr;
+  nuko_thread_attr_init(&attr);
+  EXPECT_EQ(attr.priority, NUKO_THREAD_DEFAULT_PRIORITY);
+  EXPECT_EQ(attr.detach_state, NUKO_THREAD_DETACHED);
+  static char small_stack[256];  // Accepted, and too small for the host: it must go unused.
+  attr.stack_addr = small_stack;
+  attr.stack_size = sizeof small_stack;
+  attr.priority = 100;
+  attr.detach_state = NUKO_THREAD_JOINABLE;
+  std::strcpy(attr.name, "nuko worker");
+  Seen seen;
+  nuko_thread_t thread;
+  ASSERT_EQ(nuko_thread_create(&thread, &attr, note, &seen), NUKO_EOK);
+  EXPECT_EQ(nuko_thread_join(thread, nullptr), NUKO_EOK);
+  EXPECT_EQ(seen.runs, 1);
+  EXPECT_EQ(seen.priority, 100);
+  EXPECT_NE(nuko_thread_join(thread, nullptr), NUKO_EOK);  // Once only.
+  EXPECT_EQ(nuko_thread_get_priority(thread), -1);
+}
+
+TEST(NukoThread, RefusesWhatItCannotRun) {
+  nuko_thread_attr_t attr;
+  nuko_thread_attr_init(&attr);
+  nuko_thread_t thread;
+  EXPECT_EQ(nuko_thread_create(&thread, &attr, nullptr, nullptr), NUKO_EINVALID);
+  attr.detach_state = 7;
+  EXPECT_EQ(nuko_thread_create(&thread, &attr, note, nullptr), NUKO_EINVALID);
+  EXPECT_EQ(nuko_thread_join(nuko_thread_get_id(), nullptr), NUKO_EINVALID);
+}
+
+TEST(NukoThread, EndsADetachedThreadByItself) {
+  nuko_thread_attr_t attr;
+  nuko_thread_attr_init(&attr);
+  Seen seen;
+  nuko_thread_t thread;
+  ASSERT_EQ(nuko_thread_create(&thread, &attr, note, &seen), NUKO_EOK);
+  while (seen.runs == 0) std::this_thread::yield();
+  EXPECT_NE(nuko_thread_join(thread, nullptr), NUKO_EOK);
+}
+
+TEST(NukoFutex, WaitsOnlyWhileTheWordHoldsTheValue) {
+  uint32_t word = 1;
+  EXPECT_EQ(nuko_futex_wait(&word, 0), NUKO_EOK);  // Returns at once.
+  EXPECT_EQ(nuko_futex_wake(&word, 1), 0);
+
+  std::atomic<uint32_t> shared{0};
+  std::thread waiter{[&] {
+    while (shared.load() == 0) nuko_futex_wait(&shared, 0);
+  }};
+  std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  shared = 1;
+  nuko_futex_wake(&shared, 1);
+  waiter.join();
+}
+
+TEST(NukoMutex, KeepsOutEveryOtherThread) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 20000;
+  nuko_mutex_t mutex;
+  ASSERT_EQ(nuko_mutex_init(&mutex), NUKO_EOK);
+  int counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        nuko_mutex_lock(&mutex);
+        ++counter;
+        nuko_mutex_unlock(&mutex);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(counter, kThreads * kRounds);
+  EXPECT_EQ(nuko_mutex_destroy(&mutex), NUKO_EOK);
+  static_assert(sizeof(nuko_mutex_t) == 16 && alignof(nuko_mutex_t) == 8);
+}
+
+TEST(NukoMemory, GivesZeroedWholePagesOfTheDefaultPool) {
+  nuko_mem_pool_t pool;
+  EXPECT_EQ(nuko_mem_pool_attach("OTHER_POOL", &pool), NUKO_EINVALID);
+  ASSERT_EQ(nuko_mem_pool_attach("DEFAULT_PHYSPOOL", &pool), NUKO_EOK);
+  nuko_mem_region_attr_t attr;
+  nuko_mem_region_attr_init(&attr);
+  nuko_mem_region_attr_set_cache_mode(&attr, NUKO_MEM_CACHE_WRITETHROUGH_NONL2CACHEABLE);
+  nuko_mem_region_attr_set_perms(&attr, NUKO_PERM_READ | NUKO_PERM_WRITE);
+  const size_t page = sysconf(_SC_PAGESIZE);
+  nuko_mem_region_t region;
+  EXPECT_EQ(nuko_mem_region_create(&region, SIZE_MAX, pool, &attr), NUKO_EMEM);
+  EXPECT_EQ(nuko_mem_region_create(&region, 0, pool, &attr), NUKO_EINVALID);
+  ASSERT_EQ(nuko_mem_region_create(&region, page + 1, pool, &attr), NUKO_EOK);
+  nuko_mem_region_attr_t got;
+  ASSERT_EQ(nuko_mem_region_attr_get(region, &got), NUKO_EOK);
+  EXPECT_EQ(got.size, 2 * page);
+  EXPECT_EQ(got.cache_mode, NUKO_MEM_CACHE_WRITETHROUGH_NONL2CACHEABLE);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(got.virtaddr) % page, 0u);
+  auto* bytes = static_cast<uint8_t*>(got.virtaddr);
+  EXPECT_TRUE(std::all_of(bytes, bytes + got.size, [](uint8_t b) { return b == 0; }));
+  bytes[got.size - 1] = 1;  // The whole of the last page is the region's.
+  const auto address = reinterpret_cast<nuko_addr_t>(bytes);
+  EXPECT_EQ(nuko_lookup_physaddr(address), address);
+  EXPECT_EQ(
+      nuko_mem_cache_clean(address, got.size, NUKO_MEM_CACHE_FLUSH_INVALIDATE, NUKO_MEM_DCACHE),
+      NUKO_EOK);
+  EXPECT_EQ(nuko_mem_region_delete(region), NUKO_EOK);
+}
+
+TEST(NukoUnits, AreTheProcessesCpusAtMostEight) {
+  cpu_set_t cpus;
+  ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
+  const int expected = std::min(CPU_COUNT(&cpus), 8);
+  EXPECT_EQ(nuko_zsu_get_units(), expected << 8 | expected);
+
+  EXPECT_EQ(nuko_zsu_reserve(0), NUKO_ZSU_RESERVE_INVALID);
+  EXPECT_EQ(nuko_zsu_reserve(expected + 1), NUKO_ZSU_RESERVE_INVALID);
+  EXPECT_EQ(nuko_zsu_reserve(expected), expected);
+  EXPECT_EQ(nuko_zsu_reserve(1), NUKO_ZSU_RESERVE_HELD);
+  EXPECT_EQ(nuko_zsu_cancel_reserve(), NUKO_EOK);
+  EXPECT_EQ(nuko_zsu_reserve(1), 1);
+  nuko_zsu_cancel_reserve();
+}
+
+TEST(NukoClock, CountsForwardInMicroseconds) {
+  const uint64_t ticks = nuko_sysclock_get_hw_ticks();
+  const uint64_t cycles = nuko_get_core_pcycles();
+  std::this_thread::sleep_for(std::chrono::milliseconds{2});
+  const uint64_t elapsed_us = nuko_timer_timetick_to_us(nuko_sysclock_get_hw_ticks() - ticks);
+  EXPECT_GE(elapsed_us, 2000u);
+  EXPECT_LT(elapsed_us, 2000000u);
+  EXPECT_GT(nuko_get_core_pcycles(), cycles);
+}
+
+}  // namespace
+}  // namespace mcnr::test
