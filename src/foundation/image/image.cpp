@@ -11,20 +11,22 @@ namespace {
 const image_t* as_image(const void* ctx) { return static_cast<const image_t*>(ctx); }
 
 // Images keep a descriptor per plane: the walker's scratch is not needed.
-void get_plane_desc(const void* ctx, uint32_t index, image_plane_desc_t* /*scratch*/,
-                    const image_plane_desc_t** desc_ptr, int /*prev_index*/) {
+void planes_intf_get_plane_desc(const void* ctx, uint32_t index, image_plane_desc_t* /*scratch*/,
+                                const image_plane_desc_t** desc_ptr, int /*prev_index*/) {
   *desc_ptr = &as_image(ctx)->base.fmt_desc.plane_desc[index];
 }
 
-const uint8_t* get_const_plane_ptr(const void* ctx, uint32_t index) {
+const uint8_t* planes_intf_get_const_plane_ptr(const void* ctx, uint32_t index) {
   return image_get_plane_ptr(as_image(ctx), index);
 }
 
-uint8_t* get_plane_ptr(void* ctx, uint32_t index) {
+uint8_t* planes_intf_get_plane_ptr(void* ctx, uint32_t index) {
   return image_get_plane_ptr(as_image(ctx), index);
 }
 
-uint32_t get_num_planes(const void* ctx) { return as_image(ctx)->base.fmt_desc.num_planes; }
+uint32_t planes_intf_get_num_planes(const void* ctx) {
+  return as_image(ctx)->base.fmt_desc.num_planes;
+}
 
 // Whether the planes fit the buffer, counted without wrapping.
 bool fits(const image_fmt_desc_t& fmt_desc, const buf_desc_t& buf_desc) {
@@ -56,10 +58,10 @@ int image_init(image_t* image, const image_fmt_desc_t* fmt_desc, const buf_desc_
   mcnr::set_plane_offsets(&image->base);
   image->base.buf_desc = &image->buf_desc;
   image->base.planes_intf = {.ctx = image,
-                             .get_plane_desc_ = mcnr::get_plane_desc,
-                             .get_const_plane_ptr_ = mcnr::get_const_plane_ptr,
-                             .get_plane_ptr_ = mcnr::get_plane_ptr,
-                             .get_num_planes_ = mcnr::get_num_planes};
+                             .get_plane_desc_ = mcnr::planes_intf_get_plane_desc,
+                             .get_const_plane_ptr_ = mcnr::planes_intf_get_const_plane_ptr,
+                             .get_plane_ptr_ = mcnr::planes_intf_get_plane_ptr,
+                             .get_num_planes_ = mcnr::planes_intf_get_num_planes};
   return 0;
 }
 

@@ -18,11 +18,11 @@ uint32_t byte_width(const image_plane_desc_t& desc) {
   return image_plane_desc_get_byte_width(&desc);
 }
 
-uint32_t min_byte_width(const image_plane_desc_t& a, const image_plane_desc_t& b) {
+uint32_t get_min_plane_byte_width(const image_plane_desc_t& a, const image_plane_desc_t& b) {
   return std::min(byte_width(a), byte_width(b));
 }
 
-uint32_t min_height(const image_plane_desc_t& a, const image_plane_desc_t& b) {
+uint32_t get_min_plane_height(const image_plane_desc_t& a, const image_plane_desc_t& b) {
   return std::min(a.height, b.height);
 }
 
@@ -47,12 +47,12 @@ int32_t last_difference(const uint8_t* src, const uint8_t* dst, uint32_t width) 
 
 // Compares the common rectangle row by row; at the first row that differs records the row and
 // that row's last differing byte.
-int compare_rows(const image_plane_desc_t& src_desc, const uint8_t* src,
-                 const image_plane_desc_t& dst_desc, const uint8_t* dst,
-                 image_plane_mismatch_info_t* info) {
+int image_plane_compare_main(const image_plane_desc_t& src_desc, const uint8_t* src,
+                             const image_plane_desc_t& dst_desc, const uint8_t* dst,
+                             image_plane_mismatch_info_t* info) {
   if (same_plane(src_desc, src, dst_desc, dst)) return 0;
-  const uint32_t width = min_byte_width(src_desc, dst_desc);
-  const uint32_t height = min_height(src_desc, dst_desc);
+  const uint32_t width = get_min_plane_byte_width(src_desc, dst_desc);
+  const uint32_t height = get_min_plane_height(src_desc, dst_desc);
   for (uint32_t r = 0; r < height; ++r) {
     const uint8_t* src_row = src + size_t{r} * src_desc.stride;
     const uint8_t* dst_row = dst + size_t{r} * dst_desc.stride;
@@ -93,8 +93,8 @@ int image_plane_copy_to(const image_plane_desc_t* src_plane_desc, const uint8_t*
   const image_plane_desc_t& src = *src_plane_desc;
   const image_plane_desc_t& dst = *dst_plane_desc;
   if (same_plane(src, src_plane_ptr, dst, dst_plane_ptr)) return 0;
-  zr_opt_memcpy_rect(dst_plane_ptr, min_byte_width(src, dst), min_height(src, dst), dst.stride,
-                     src_plane_ptr, src.stride);
+  zr_opt_memcpy_rect(dst_plane_ptr, get_min_plane_byte_width(src, dst),
+                     get_min_plane_height(src, dst), dst.stride, src_plane_ptr, src.stride);
   return 0;
 }
 
@@ -114,7 +114,7 @@ int image_plane_copy_to_clobber(const image_plane_desc_t* src_plane_desc,
     return ZR_FAIL(1, "%s: Error: The plane strides must be equal\n", kFunc);
   }
   if (same_plane(src, src_plane_ptr, dst, dst_plane_ptr)) return 0;
-  zr_opt_memcpy(dst_plane_ptr, src_plane_ptr, size_t{min_height(src, dst)} * src.stride);
+  zr_opt_memcpy(dst_plane_ptr, src_plane_ptr, size_t{get_min_plane_height(src, dst)} * src.stride);
   return 0;
 }
 
@@ -126,7 +126,8 @@ int image_plane_compare(const image_plane_desc_t* src_plane_desc, const uint8_t*
     return null_args("image_plane_compare");
   }
   if (!image_plane_desc_active_eq(src_plane_desc, dst_plane_desc)) return kDiffer;
-  return compare_rows(*src_plane_desc, src_plane_ptr, *dst_plane_desc, dst_plane_ptr, info);
+  return image_plane_compare_main(*src_plane_desc, src_plane_ptr, *dst_plane_desc, dst_plane_ptr,
+                                  info);
 }
 
 int image_plane_compare_common(const image_plane_desc_t* src_plane_desc,
@@ -137,7 +138,8 @@ int image_plane_compare_common(const image_plane_desc_t* src_plane_desc,
   if (!src_plane_desc || !src_plane_ptr || !dst_plane_desc || !dst_plane_ptr) {
     return null_args("image_plane_compare_common");
   }
-  return compare_rows(*src_plane_desc, src_plane_ptr, *dst_plane_desc, dst_plane_ptr, info);
+  return image_plane_compare_main(*src_plane_desc, src_plane_ptr, *dst_plane_desc, dst_plane_ptr,
+                                  info);
 }
 
 int image_plane_get_crc(const image_plane_desc_t* plane_desc, const uint8_t* plane_ptr,

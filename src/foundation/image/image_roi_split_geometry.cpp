@@ -16,10 +16,15 @@ struct LineSplit {
   int64_t outside;
 };
 
+// Of an even line width: the half inside rounded up to even, and what is left for outside.
+constexpr int64_t get_in_roi_trans_line_width(int64_t width) { return round_up_even(width / 2); }
+constexpr int64_t get_out_roi_trans_line_width(int64_t width) {
+  return width - get_in_roi_trans_line_width(width);
+}
+
 constexpr LineSplit split_line(uint32_t requested_width) {
   const int64_t width = round_up_even(requested_width);
-  const int64_t inside = round_up_even(width / 2);
-  return {width, inside, width - inside};
+  return {width, get_in_roi_trans_line_width(width), get_out_roi_trans_line_width(width)};
 }
 
 void add_bar(RoiGeometry& geometry, bool drawn, RoiRect bar) {
