@@ -4,6 +4,9 @@
 // Foundation
 #include <mcnr/foundation/buf_desc.h>
 #include <mcnr/foundation/buf_desc_grp.h>
+#include <mcnr/foundation/dma_app.h>
+#include <mcnr/foundation/dma_frame_prop.h>
+#include <mcnr/foundation/dma_transfer.h>
 #include <mcnr/foundation/image.h>
 #include <mcnr/foundation/image_fmt_def.h>
 #include <mcnr/foundation/image_plane.h>
@@ -13,6 +16,7 @@
 #include <mcnr/foundation/mv.h>
 #include <mcnr/foundation/mv_ds_4x_median.h>
 #include <mcnr/foundation/zentara_contig_alloc.h>
+#include <mcnr/foundation/zr_appv1_kompdma.h>
 #include <mcnr/foundation/zr_atomic.h>
 #include <mcnr/foundation/zr_log.h>
 #include <mcnr/foundation/zr_opt_mem.h>

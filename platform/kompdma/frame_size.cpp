@@ -9,8 +9,6 @@
 namespace kompdma {
 namespace {
 
-enum class Plane { kLuma, kChroma };
-
 constexpr Plane kNv12Planes[] = {Plane::kLuma, Plane::kChroma};
 constexpr Plane kLumaPlane[] = {Plane::kLuma};
 constexpr Plane kChromaPlane[] = {Plane::kChroma};
@@ -33,8 +31,7 @@ std::span<const Plane> planes_of(t_eDmaFmt format) {
 }
 
 uint64_t komp_plane_bytes(Plane plane, const t_StDmaWrapper_FrameProp& frame) {
-  const uint32_t tile_bytes = plane == Plane::kLuma ? kLumaTileBytes : kChromaTileBytes;
-  return plane_bytes(tile_grid(frame.u16W, frame.u16H), tile_bytes);
+  return plane_bytes(tile_grid(frame.u16W, frame.u16H), plane);
 }
 
 // Rows of `stride` bytes; a chroma plane has a row for every two luma rows, the last one for one.

@@ -1,0 +1,97 @@
+// The L2 area of a session: two sets of block buffers and, for each, both engines' descriptors.
+#include <mcnr/platform/kompdma.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "foundation/dma/dma_app_internal.h"
+#include "foundation/os/align.h"
+
+namespace mcnr::dma {
+namespace {
+
+constexpr uint32_t kStrideAlignment = 256;
+constexpr uint64_t kAreaAlignment = 64;
+constexpr int kBufferSets = 2;      // Ping and pong.
+constexpr int kDescriptorSets = 4;  // Read and write engine, for ping and for pong.
+
+std::optional<t_StDmaWrapper_RoiAlignInfo> min_block(const t_StDmaApp2_FrameProp& prop) {
+  t_StDmaWrapper_RoiAlignInfo min{};
+  const auto format = static_cast<t_eDmaFmt>(prop.u16Format);
+  if (nDmaWrapper_GetMinRoiSize(format, prop.u16FormatisKOMP, &min) != 0) return std::nullopt;
+  if (min.u16W == 0 || min.u16H == 0) return std::nullopt;
+  return min;
+}
+
+// The stride of a buffer of `block`s: the frame's, for blocks as wide as a frame that fits it;
+// else the library's.
+uint64_t buffer_stride(const t_StDmaApp2_FrameProp& prop, t_StDmaWrapper_RoiAlignInfo block) {
+  const bool full_width = prop.u16int_l2_width_sel == DMA_L2_WIDTH_FULL;
+  if (prop.u16Stride != 0 && full_width && prop.u16W <= prop.u16Stride) {
+    return align_up(uint64_t(prop.u16Stride), kStrideAlignment);
+  }
+  const auto format = static_cast<t_eDmaFmt>(prop.u16Format);
+  const uint64_t stride =
+      nDmaWrapper_GetRecommendedIntermBufStride(format, block, prop.u16FormatisKOMP);
+  return full_width ? stride : align_up(stride, kStrideAlignment);
+}
+
+}  // namespace
+
+int32_t walk_width(const t_StDmaApp2_FrameProp& prop) {
+  switch (prop.u16int_l2_width_sel) {
+    case DMA_L2_WIDTH_HALF:
+      return prop.u16W / 2;
+    case DMA_L2_WIDTH_QUARTER:
+      return prop.u16W / 4;
+    default:
+      return prop.u16W;
+  }
+}
+
+std::optional<L2Partitions> l2_partitions(const t_StDmaApp2_FrameProp& prop) {
+  const int64_t planes = std::max(prop.u16Src, prop.u16Dst);
+  if (prop.u16W <= 0 || prop.u16H <= 0 || planes == 0 || planes > DMA_MAX_PLANES) {
+    return std::nullopt;
+  }
+  const std::optional<t_StDmaWrapper_RoiAlignInfo> min = min_block(prop);
+  if (!min) return std::nullopt;
+
+  const int64_t block_width = align_up(walk_width(prop), min->u16W);
+  if (block_width == 0 || block_width > UINT16_MAX) return std::nullopt;
+  const t_StDmaWrapper_RoiAlignInfo block{.u16W = static_cast<uint16_t>(block_width),
+                                          .u16H = min->u16H};
+  const uint64_t stride = buffer_stride(prop, block);
+  if (stride == 0 || stride > UINT16_MAX) return std::nullopt;
+
+  const auto format = static_cast<t_eDmaFmt>(prop.u16Format);
+  const uint64_t buffer = nDmaWrapper_GetRecommendedIntermBufSize(
+      format, prop.u16UsePixelPadding, block, prop.u16FormatisKOMP, static_cast<uint16_t>(stride));
+  const uint64_t descriptors = nDmaWrapper_GetDescbuffsize(&format, 1);
+  if (buffer == 0 || descriptors == 0) return std::nullopt;
+
+  const uint64_t buffers = buffer * planes;
+  const uint64_t descs = descriptors * planes;
+  const uint64_t total = align_up(kBufferSets * buffers + kDescriptorSets * descs, kAreaAlignment);
+  if (total > INT32_MAX) return std::nullopt;
+  return L2Partitions{.desc_size = static_cast<int32_t>(descs),
+                      .buffer_size = static_cast<int32_t>(buffers),
+                      .total = static_cast<int32_t>(total)};
+}
+
+t_StDmaApp_tcm_info lay_out_l2(void* start, const L2Partitions& sizes) {
+  auto* area = static_cast<uint8_t*>(start);
+  const int32_t b = sizes.buffer_size;
+  const int32_t d = sizes.desc_size;
+  return {.pVAddr_tcm_buffer_ping = area,
+          .pVAddr_tcm_buffer_pong = area + b,
+          .pVAddr_tcm_desc_ping = area + 2 * b,
+          .pVAddr_tcm_desc_pong = area + 2 * b + 2 * d,
+          .tcm_buffer_size = b,
+          .tcm_desc_size = d,
+          .tcm_total_l2lock_size = sizes.total,
+          .region_tcm = 0};
+}
+
+}  // namespace mcnr::dma

@@ -1,0 +1,46 @@
+// The pieces of a frame move, shared by the files of the transfer layer.
+#pragma once
+
+#include <mcnr/foundation/dma_transfer.h>
+#include <mcnr/platform/kompdma.h>
+
+#include <cstdint>
+
+namespace mcnr::dma {
+
+// What a transfer handle points to.
+struct SessionCb {
+  t_DmaWrapper_DmaEngineHandle dmaRdWrapper;
+  t_DmaWrapper_DmaEngineHandle dmaWrWrapper;  // Null without a write engine.
+};
+
+// The extra columns and rows read beyond a block: the move's own.
+struct Overlaps {
+  uint16_t x;
+  uint16_t y;
+};
+
+// L2 strides are multiples of this, and must still fit 16 bits.
+constexpr uint32_t kL2StrideAlignment = 256;
+
+// The library's failure of a preparation, which ends a move at once.
+constexpr int kPrepareFailed = -1;
+
+// Whether a request keeps to the limits of the walk (see dma_transfer.h).
+bool move_within_limits(const t_StDmaTransfer_MoveParm& parm);
+
+// Prepare one engine for the frame and return the library's result. `format` is the one the
+// engine's DDR side is described in.
+int prepare_read(const SessionCb& session, const t_StDmaTransfer_MoveParm& parm, t_eDmaFmt format,
+                 Overlaps overlaps);
+int prepare_write(const SessionCb& session, const t_StDmaTransfer_MoveParm& parm, t_eDmaFmt format,
+                  Overlaps overlaps);
+
+// Moves every block of the prepared frame through both engines. 0, or -1 as soon as an engine
+// fails; the frames are left for the caller to finish.
+int walk_frame(const SessionCb& session, const t_StDmaTransfer_MoveParm& parm, Overlaps overlaps);
+
+// The destination stride that linear-to-linear moves take in place of the request's; 0 for none.
+uint16_t dst_stride_override();
+
+}  // namespace mcnr::dma

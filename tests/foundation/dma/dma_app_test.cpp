@@ -1,0 +1,422 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <mcnr/foundation/dma_app.h>
+#include <mcnr/platform/kompdma.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "dma_fixtures.h"
+#include "support/interpose.h"
+#include "support/log_capture.h"
+
+namespace mcnr::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::StartsWith;
+
+// The library's sizes replaced by round numbers: blocks of at least 64 x 8, a recommended stride of
+// 1000 bytes, 100,000 bytes a buffer and 1,000 bytes of descriptors.
+struct SizedLibrary {
+  static constexpr uint32_t kStride = 1000;
+  static constexpr uint32_t kBuffer = 100'000;
+  static constexpr uint32_t kDescriptors = 1'000;
+
+  std::vector<uint16_t> strides;  // Given to the buffer size, in order.
+  std::vector<t_StDmaWrapper_RoiAlignInfo> blocks;
+
+  Intercept<nDmaWrapper_GetMinRoiSize> min{[](auto, auto, t_StDmaWrapper_RoiAlignInfo* block) {
+    *block = {.u16W = 64, .u16H = 8};
+    return 0;
+  }};
+  Intercept<nDmaWrapper_GetRecommendedIntermBufStride> stride{[](auto...) { return kStride; }};
+  Intercept<nDmaWrapper_GetRecommendedIntermBufSize> size{
+      [this](auto, auto, t_StDmaWrapper_RoiAlignInfo block, auto, uint16_t buffer_stride) {
+        blocks.push_back(block);
+        strides.push_back(buffer_stride);
+        return kBuffer;
+      }};
+  Intercept<nDmaWrapper_GetDescbuffsize> descriptors{[](auto...) { return kDescriptors; }};
+};
+
+// The requests that reach the transfer layer, which moves nothing.
+struct MoveWatch {
+  std::vector<t_StDmaTransfer_MoveParm> requests;
+  int result = 0;
+  Intercept<nDmaTransfer_Move> move{[this](auto, t_StDmaTransfer_MoveParm parm) {
+    requests.push_back(parm);
+    return result;
+  }};
+};
+
+t_StDmaApp2_FrameProp prop_with(uint32_t width, uint32_t stride, int16_t selector) {
+  t_StDmaApp2_FrameProp prop = komp_prop(width, 1080, stride);
+  prop.u16int_l2_width_sel = selector;
+  return prop;
+}
+
+TEST(DmaApp, SizesTheL2AreaFromTheLibrary) {
+  const struct {
+    t_StDmaApp2_FrameProp prop;
+    uint16_t block_width;
+    uint16_t stride;
+  } cases[] = {
+      {prop_with(1920, 2048, DMA_L2_WIDTH_FULL), 1920, 2048},
+      {prop_with(1920, 2000, DMA_L2_WIDTH_FULL), 1920, 2048},    // The frame's, rounded to 256.
+      {prop_with(1920, 2048, DMA_L2_WIDTH_HALF), 960, 1024},     // The library's, rounded.
+      {prop_with(1920, 2048, DMA_L2_WIDTH_QUARTER), 512, 1024},  // 480 rounded to 64.
+      {prop_with(1920, 0, DMA_L2_WIDTH_FULL), 1920, 1000},       // The library's as it is.
+      {prop_with(1920, 1792, DMA_L2_WIDTH_FULL), 1920, 1000},    // The frame does not fit 1792.
+      {prop_with(1900, 2048, DMA_L2_WIDTH_FULL), 1920, 2048},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.prop.u16W << " " << c.prop.u16Stride << " " << c.prop.u16int_l2_width_sel);
+    SizedLibrary library;
+    // 2 x 100,000 + 4 x 1,000, rounded up to 64.
+    EXPECT_EQ(nDmaApp2_RequiredLockedL2(&c.prop, nullptr), 204'032);
+    ASSERT_EQ(library.blocks.size(), 1u);
+    EXPECT_EQ(library.blocks[0].u16W, c.block_width);
+    EXPECT_EQ(library.blocks[0].u16H, 8);
+    EXPECT_EQ(library.strides[0], c.stride);
+  }
+}
+
+TEST(DmaApp, LaysOutTheAreaAndAimsTheRequestsAtIt) {
+  SizedLibrary library;
+  const t_StDmaApp2_FrameProp prop = komp_prop(1920, 1080, 2048);
+  std::vector<uint8_t> area(204'032);
+  auto* session = static_cast<t_StDmaApp_transfer_info*>(
+      vpDmaApp2_open_use_ext_tcm(&prop, nullptr, area.data(), area.size()));
+  ASSERT_NE(session, nullptr);
+  uint8_t* const a = area.data();
+  EXPECT_EQ(session->pVAddr_tcm_buffer_ping, a);
+  EXPECT_EQ(session->pVAddr_tcm_buffer_pong, a + 100'000);
+  EXPECT_EQ(session->pVAddr_tcm_desc_ping, a + 200'000);
+  EXPECT_EQ(session->pVAddr_tcm_desc_pong, a + 202'000);
+  EXPECT_EQ(session->tcm_buffer_size, 100'000);
+  EXPECT_EQ(session->tcm_desc_size, 1'000);
+  EXPECT_EQ(session->tcm_total_l2lock_size, 204'032);
+  EXPECT_EQ(session->b_using_ext_tcm, 1);
+
+  MoveWatch moves;
+  ASSERT_EQ(nDmaApp2_decode(session, &prop), 0);
+  const t_StDmaTransfer_MoveParm& parm = moves.requests.at(0);
+  EXPECT_EQ(parm.pL2VirtAddr_RdHwDescPing, a + 200'000);
+  EXPECT_EQ(parm.pL2VirtAddr_WrHwDescPing, a + 201'000);
+  EXPECT_EQ(parm.pL2VirtAddr_RdHwDescPong, a + 202'000);
+  EXPECT_EQ(parm.pL2VirtAddr_WrHwDescPong, a + 203'000);
+  EXPECT_EQ(parm.addrL2PhysAddr_IntermBufPing, reinterpret_cast<uintptr_t>(a));
+  EXPECT_EQ(parm.addrL2PhysAddr_IntermBufPong, reinterpret_cast<uintptr_t>(a + 100'000));
+  EXPECT_EQ(parm.nIntermBufSize, 100'000);
+  EXPECT_EQ(parm.nHWDescBufSize, 1'000);
+  EXPECT_EQ(nDmaApp2_close(session), 0);
+}
+
+TEST(DmaApp, RequestsFollowTheModeAndTheLayout) {
+  const struct {
+    int32_t mode;
+    int16_t komp;
+    int16_t width;
+    int16_t selector;
+    bool src_komp, dst_komp;
+    int32_t frame_width, walk_width;
+  } cases[] = {
+      {DMA_APP_MODE_DECODE, 1, 1920, 0, true, false, 1920, 1920},
+      {DMA_APP_MODE_ENCODE, 1, 1920, 0, false, true, 1920, 1920},
+      {DMA_APP_MODE_COPY, 1, 1920, 0, true, true, 1920, 1920},
+      {DMA_APP_MODE_COPY, 0, 1920, 0, false, false, 1920, 1920},
+      {DMA_APP_MODE_DECODE, 1, 1900, 0, true, false, 1920, 1920},  // Whole tiles of 64.
+      {DMA_APP_MODE_DECODE, 0, 1900, 0, false, false, 1900, 1900},
+      {DMA_APP_MODE_ENCODE, 1, 1920, 1, false, true, 1920, 960},
+      {DMA_APP_MODE_ENCODE, 1, 1920, 2, false, true, 1920, 512},
+  };
+  SizedLibrary library;
+  std::vector<uint8_t> area(204'032);
+  uint8_t planes[16];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.komp << " " << c.width);
+    t_StDmaApp2_FrameProp prop = komp_prop(c.width, 1080, 2048);
+    prop.u16FormatisKOMP = c.komp;
+    prop.u16int_l2_width_sel = c.selector;
+    prop.nFramePortion = DMA_FRAME_PORTION_BOTTOM_HALF;
+    for (int i = 0; i < DMA_MAX_PLANES; ++i) {
+      prop.pVAddr_src[i] = &planes[i];
+      prop.pVAddr_dst[i] = &planes[8 + i];
+    }
+    void* session = vpDmaApp2_open_use_ext_tcm(&prop, nullptr, area.data(), area.size());
+    ASSERT_NE(session, nullptr);
+    MoveWatch moves;
+    ASSERT_EQ(nDmaApp2_transfer(session, &prop, c.mode), 0);
+    const t_StDmaTransfer_MoveParm& parm = moves.requests.at(0);
+    for (int i = 0; i < DMA_MAX_PLANES; ++i) {
+      EXPECT_EQ(parm.pSrc[i], &planes[i]);
+      EXPECT_EQ(parm.pDst[i], &planes[8 + i]);
+    }
+    EXPECT_EQ(parm.isSrcKomp, c.src_komp);
+    EXPECT_EQ(parm.isDstKomp, c.dst_komp);
+    EXPECT_EQ(parm.nFrameWidth, c.frame_width);
+    EXPECT_EQ(parm.nRoiWalkWidth, c.walk_width);
+    EXPECT_EQ(parm.nFrameHeight, 1080);
+    EXPECT_EQ(parm.nRoiWalkHeight, 8);
+    EXPECT_EQ(parm.nStride, 2048);
+    EXPECT_EQ(parm.eFmt, eDmaFmt_NV12);
+    EXPECT_EQ(parm.nDma_app_ID, c.mode);
+    EXPECT_EQ(parm.nFramePortion, DMA_FRAME_PORTION_BOTTOM_HALF);
+    EXPECT_EQ(parm.nRoiWalk_xOverlap, 0);
+    EXPECT_EQ(parm.nRoiWalk_yOverlap, 0);
+    EXPECT_EQ(nDmaApp2_close(session), 0);
+  }
+}
+
+TEST(DmaApp, AFailedMoveIsReportedAndTheSessionStaysUsable) {
+  SizedLibrary library;
+  const t_StDmaApp2_FrameProp prop = komp_prop(1920, 1080, 2048);
+  std::vector<uint8_t> area(204'032);
+  void* session = vpDmaApp2_open_use_ext_tcm(&prop, nullptr, area.data(), area.size());
+  ASSERT_NE(session, nullptr);
+  MoveWatch moves;
+  moves.result = -1;
+  LogCapture log;
+  EXPECT_EQ(nDmaApp2_encode(session, &prop), -1);
+  EXPECT_THAT(
+      log.take(),
+      ElementsAre("***\tKOMPDMA:Err: nDmaApp2_transfer: nDmaApp2_transfer: Error: Failed to "
+                  "copy memory\n",
+                  StartsWith("***\tKOMPDMA:Err: nDmaApp2_transfer: pL2VirtAddr_RdHwDescPing"),
+                  StartsWith("***\tKOMPDMA:Err: nDmaApp2_transfer: pL2VirtAddr_WrHwDescPing"),
+                  StartsWith("***\tKOMPDMA:Err: nDmaApp2_transfer: addrL2PhysAddr_IntermBufPing")));
+  moves.result = 0;
+  EXPECT_EQ(nDmaApp2_encode(session, &prop), 0);
+  EXPECT_EQ(nDmaApp2_transfer(session, &prop, 3), -1);
+  EXPECT_EQ(nDmaApp2_close(session), 0);
+}
+
+// A caller's area is used only when it holds the whole session, and is never unlocked.
+TEST(DmaApp, CallersArea) {
+  const t_StDmaApp2_FrameProp prop = komp_prop(1920, 1080, 2048);
+  const int bytes = nDmaApp2_RequiredLockedL2(&prop, &prop);
+  ASSERT_GT(bytes, 0);
+  void* area = nDmaWrapper_LockCache(0, bytes);
+  ASSERT_NE(area, nullptr);
+  {
+    const ResourceWatch resources;
+    EXPECT_EQ(vpDmaApp2_open_use_ext_tcm(&prop, &prop, area, bytes - 1), nullptr);
+    EXPECT_EQ(vpDmaApp2_open_use_ext_tcm(&prop, &prop, nullptr, bytes), nullptr);
+    EXPECT_EQ(resources.engines(), 0u);
+  }
+  const ResourceWatch resources;
+  void* session = vpDmaApp2_open_use_ext_tcm(&prop, &prop, area, bytes);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(resources.engines(), 2u);
+  EXPECT_EQ(nDmaApp2_close(session), 0);
+  EXPECT_EQ(resources.engines(), 0u);
+  EXPECT_EQ(resources.unlocks(), 0u);
+  EXPECT_EQ(nDmaWrapper_UnlockCache(area, bytes), 0);
+}
+
+TEST(DmaApp, NullHandlesAndTheStrideOverrideThatIsNot) {
+  t_StDmaApp2_FrameProp prop = komp_prop(256, 64, 256);
+  t_StStats stats;
+  EXPECT_EQ(vpDmaApp2_open(nullptr, nullptr), nullptr);
+  EXPECT_EQ(nDmaApp2_RequiredLockedL2(nullptr, nullptr), -1);
+  EXPECT_EQ(nDmaApp2_close(nullptr), -1);
+  EXPECT_EQ(nDmaApp2_decode(nullptr, &prop), -1);
+  EXPECT_EQ(nDmaApp2_GetStats(nullptr, &stats), -1);
+  void* session = vpDmaApp2_open(&prop, &prop);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(nDmaApp2_encode(session, nullptr), -1);
+  uint16_t stride = 77;
+  EXPECT_EQ(nDmaApp2_Dst_stride_overwrite_Set(session, 512), 0);
+  EXPECT_EQ(nDmaApp2_Dst_stride_overwrite_Get(session, &stride), 0);
+  EXPECT_EQ(stride, 77);
+  EXPECT_EQ(nDmaApp_transfer_Dst_stride_overwrite_Get(&stride), 0);
+  EXPECT_EQ(stride, 0);
+  EXPECT_EQ(nDmaApp2_close(session), 0);
+}
+
+// A session for one KOMP NV12 geometry.
+class Session {
+ public:
+  explicit Session(const t_StDmaApp2_FrameProp& prop) : prop_{prop} {
+    handle_ = vpDmaApp2_open(&prop_, &prop_);
+  }
+  ~Session() { nDmaApp2_close(handle_); }
+
+  void* handle() const { return handle_; }
+
+  int move(int32_t mode, void* src, void* dst, int32_t portion) {
+    prop_.pVAddr_src[0] = src;
+    prop_.pVAddr_dst[0] = dst;
+    prop_.nFramePortion = portion;
+    return nDmaApp2_transfer(handle_, &prop_, mode);
+  }
+
+ private:
+  t_StDmaApp2_FrameProp prop_;
+  void* handle_;
+};
+
+// Encoding then decoding gives every pixel back, whatever the walk's width, in whole frames and in
+// halves, the halves of one direction meeting those of the other.
+TEST(DmaApp, RoundTripsAtEveryWalkWidthAndInHalves) {
+  const struct {
+    uint32_t width, height, stride;
+  } sizes[] = {{32, 16, 256},   {64, 24, 256},     {96, 40, 256},      {160, 16, 256},
+               {288, 136, 512}, {1000, 504, 1024}, {1920, 1080, 2048}, {1920, 1920, 1920}};
+  const struct {
+    int32_t encode, decode;
+  } portions[][2] = {
+      {{DMA_FRAME_PORTION_WHOLE, DMA_FRAME_PORTION_WHOLE}, {-1, -1}},
+      {{DMA_FRAME_PORTION_TOP_HALF, DMA_FRAME_PORTION_WHOLE}, {DMA_FRAME_PORTION_BOTTOM_HALF, -1}},
+      {{DMA_FRAME_PORTION_WHOLE, DMA_FRAME_PORTION_BOTTOM_HALF}, {-1, DMA_FRAME_PORTION_TOP_HALF}},
+  };
+  const LogCapture log;
+  for (const auto& size : sizes) {
+    for (const int16_t selector : {DMA_L2_WIDTH_FULL, DMA_L2_WIDTH_HALF, DMA_L2_WIDTH_QUARTER}) {
+      t_StDmaApp2_FrameProp prop = komp_prop(size.width, size.height, size.stride);
+      prop.u16int_l2_width_sel = selector;
+      Session session{prop};
+      ASSERT_NE(session.handle(), nullptr);
+      for (size_t p = 0; p < std::size(portions); ++p) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " selector "
+                                        << selector << " portions " << p);
+        LinearFrame frame{size.width, size.height, size.stride,
+                          static_cast<uint32_t>(size.width + selector + p)};
+        LinearFrame decoded{size.width, size.height, size.stride, 0};
+        std::vector<uint8_t> komp(komp_frame_bytes(size.width, size.height));
+        for (const auto& step : portions[p]) {
+          if (step.encode >= 0) {
+            ASSERT_EQ(
+                session.move(DMA_APP_MODE_ENCODE, frame.bytes.data(), komp.data(), step.encode), 0);
+          }
+        }
+        for (const auto& step : portions[p]) {
+          if (step.decode >= 0) {
+            ASSERT_EQ(
+                session.move(DMA_APP_MODE_DECODE, komp.data(), decoded.bytes.data(), step.decode),
+                0);
+          }
+        }
+        EXPECT_TRUE(decoded.same_pixels(frame));
+      }
+    }
+  }
+}
+
+// A failure of an engine anywhere in the walk fails the move, which leaves both engines' frames
+// finished; the next move succeeds.
+TEST(DmaApp, AFailedEngineCallFailsTheMoveAndFinishesBothFrames) {
+  constexpr uint32_t kWidth = 256, kHeight = 64, kStride = 256;
+  const t_StDmaApp2_FrameProp prop = komp_prop(kWidth, kHeight, kStride);
+  Session session{prop};
+  ASSERT_NE(session.handle(), nullptr);
+  LinearFrame frame{kWidth, kHeight, kStride, 5};
+  std::vector<uint8_t> komp(komp_frame_bytes(kWidth, kHeight));
+  LinearFrame decoded{kWidth, kHeight, kStride, 6};
+
+  // 8 blocks: each engine makes 8 of each call, and one finish.
+  const struct {
+    const char* function;
+    int calls;
+  } cases[] = {{"nDmaWrapper_Update", 16},
+               {"nDmaWrapper_Move", 16},
+               {"nDmaWrapper_Wait", 16},
+               {"nDmaWrapper_FinishFrame", 2},
+               {"nDmaWrapper_Prepare", 2}};
+  for (const auto& c : cases) {
+    for (int calls_before = 0; calls_before < c.calls; ++calls_before) {
+      SCOPED_TRACE(testing::Message() << c.function << " " << calls_before);
+      int finishes = 0;
+      const Intercept<nDmaWrapper_FinishFrame> finish{[&](t_DmaWrapper_DmaEngineHandle engine) {
+        ++finishes;
+        return Intercept<nDmaWrapper_FinishFrame>::real(engine);
+      }};
+      {
+        const Fault fault{c.function, calls_before};
+        const LogCapture log;
+        EXPECT_EQ(session.move(DMA_APP_MODE_ENCODE, frame.bytes.data(), komp.data(), 0), -1);
+        EXPECT_EQ(fault.struck(), c.function);
+      }
+      EXPECT_EQ(finishes, 2);
+      ASSERT_EQ(session.move(DMA_APP_MODE_ENCODE, frame.bytes.data(), komp.data(), 0), 0);
+      ASSERT_EQ(session.move(DMA_APP_MODE_DECODE, komp.data(), decoded.bytes.data(), 0), 0);
+      EXPECT_TRUE(decoded.same_pixels(frame));
+    }
+  }
+}
+
+TEST(DmaApp, StatisticsCountTheTilesOfTheLastEncode) {
+  constexpr uint32_t kWidth = 256, kHeight = 64, kStride = 256;
+  const t_StDmaApp2_FrameProp prop = komp_prop(kWidth, kHeight, kStride);
+  Session session{prop};
+  ASSERT_NE(session.handle(), nullptr);
+  LinearFrame frame{kWidth, kHeight, kStride, 5};
+  std::vector<uint8_t> komp(komp_frame_bytes(kWidth, kHeight));
+  ASSERT_EQ(session.move(DMA_APP_MODE_ENCODE, frame.bytes.data(), komp.data(), 0), 0);
+
+  t_StStats stats{};
+  LogCapture log;
+  ASSERT_EQ(nDmaApp2_GetStats(session.handle(), &stats), 0);
+  EXPECT_EQ(log.take().size(), 8u);
+  EXPECT_EQ(stats.eValid, 1u);
+  // Luma and chroma tiles of 32 bytes by 8 luma rows.
+  const uint32_t tiles = kWidth / 32 * (kHeight / 8) * 2;
+  EXPECT_EQ(stats.u32Num32BComp + stats.u32Num64BComp + stats.u32Num96BComp + stats.u32Num128BComp +
+                stats.u32Num160BComp + stats.u32Num192BComp + stats.u32Num256BComp,
+            tiles);
+}
+
+t_StDmaApp_FrameProp first_generation(const t_StDmaApp2_FrameProp& prop) {
+  t_StDmaApp_FrameProp frame{};
+  frame.u16Src = prop.u16Src;
+  frame.u16Dst = prop.u16Dst;
+  frame.u16H = prop.u16H;
+  frame.u16W = prop.u16W;
+  frame.u16Stride = prop.u16Stride;
+  frame.u16Format = prop.u16Format;
+  frame.u16FormatisKOMP = prop.u16FormatisKOMP;
+  return frame;
+}
+
+TEST(DmaApp, FirstGenerationKeepsOneSession) {
+  constexpr uint32_t kWidth = 1920, kHeight = 64, kStride = 2048;
+  t_StDmaApp_FrameProp prop = first_generation(komp_prop(kWidth, kHeight, kStride));
+  const ResourceWatch resources;
+  ASSERT_EQ(nDmaApp_open(&prop, &prop), 0);
+  EXPECT_EQ(nDmaApp_open(&prop, &prop), -1);
+  EXPECT_EQ(resources.engines(), 2u);
+
+  LinearFrame frame{kWidth, kHeight, kStride, 9};
+  LinearFrame decoded{kWidth, kHeight, kStride, 10};
+  std::vector<uint8_t> komp(komp_frame_bytes(kWidth, kHeight));
+  prop.pVAddr_src[0] = frame.bytes.data();
+  prop.pVAddr_dst[0] = komp.data();
+  EXPECT_EQ(nDmaApp_Dst_stride_overwrite_Set(4096), 0);
+  EXPECT_EQ(nDmaApp_encode(&prop), 0);
+  uint16_t stride = 1;
+  EXPECT_EQ(nDmaApp_Dst_stride_overwrite_Get(&stride), 0);
+  EXPECT_EQ(stride, 0);
+  prop.pVAddr_src[0] = komp.data();
+  prop.pVAddr_dst[0] = decoded.bytes.data();
+  EXPECT_EQ(nDmaApp_decode(&prop), 0);
+  EXPECT_TRUE(decoded.same_pixels(frame));
+  t_StStats stats{};
+  {
+    const LogCapture log;
+    EXPECT_EQ(nDmaApp_GetStats(&stats), 0);
+  }
+
+  EXPECT_EQ(nDmaApp_close(), 0);
+  EXPECT_EQ(hDmaAppHandle, nullptr);
+  EXPECT_EQ(resources.engines(), 0u);
+  EXPECT_EQ(resources.l2_areas(), 0u);
+  const LogCapture log;
+  EXPECT_EQ(nDmaApp_close(), -1);
+  EXPECT_EQ(nDmaApp_decode(&prop), -1);
+}
+
+}  // namespace
+}  // namespace mcnr::test
