@@ -1,0 +1,46 @@
+// Building the pyramid of one frame, a band of rows at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ofe/pyramid.h"
+#include "zsu/dispatch.h"
+
+namespace ofe {
+
+// Rows `first_row` to `first_row` + `rows` - 1 of a frame's luma, `stride` apart from `base` on.
+// Whole vectors may be read past the end of a row, up to the next multiple of 64.
+struct LumaRows {
+  const uint8_t* base;
+  ptrdiff_t stride;
+  int first_row;
+  int rows;
+  int width;
+  int height;  // Of the frame.
+
+  [[gnu::always_inline]] const uint8_t* row(int y) const { return base + (y - first_row) * stride; }
+};
+
+constexpr int kBandRows = 16;  // Rows of a level that one job builds.
+
+// Per thread: room for one row of sums, and for the luma rows of one band with a row on each side.
+constexpr int kRowSlack = 128;
+constexpr int row_buffer_bytes(int width) { return (width + kRowSlack + 127) / 128 * 128; }
+constexpr int smoothing_scratch_bytes(int width) {
+  return static_cast<int>(sizeof(uint16_t)) * row_buffer_bytes(width + 2);
+}
+constexpr int band_scratch_bytes(int width) {
+  return smoothing_scratch_bytes(width) + (kBandRows + 2) * row_buffer_bytes(width);
+}
+
+// Rows y0 to y1 - 1 of level 0: the luma under a 1-2-1 filter in both directions, whose edges
+// repeat. `luma` holds the rows from y0 - 1 to y1 that lie in the frame. Leaves the borders to
+// fill.
+ZSU_DECLARE(void smooth_rows(const LumaRows& luma, const Level& out, int y0, int y1,
+                             uint8_t* scratch))
+
+// Rows y0 to y1 - 1 of a level from the one above it: the rounded mean of each 2x2 pixels.
+ZSU_DECLARE(void halve_rows(const Level& in, const Level& out, int y0, int y1))
+
+}  // namespace ofe

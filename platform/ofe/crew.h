@@ -1,0 +1,55 @@
+// The worker threads of one optical-flow handle. They sleep between passes.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace ofe {
+
+constexpr int kMaxThreads = 8;
+
+class Crew {
+ public:
+  // Called once for each item, with the index of the thread that runs it: 0 for the caller's.
+  using Job = void (*)(void* context, int item, int thread);
+
+  Crew() = default;
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+
+  // Starts `threads` - 1 workers, or none if any fails. False on failure.
+  bool start(int threads);
+  void stop();
+
+  int threads() const { return num_workers_ + 1; }
+
+  // Runs `job` on items 0 to `items` - 1 across the workers and the calling thread, in no set
+  // order, and returns when all are done.
+  void run(int items, Job job, void* context);
+
+ private:
+  static void* work(void* crew);
+  void take_items(int thread);
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  pthread_t workers_[kMaxThreads - 1];
+  int num_workers_ = 0;
+  int num_started_ = 0;  // Workers that have read their index.
+  uint64_t generation_ = 0;
+  uint64_t first_generation_ = 0;  // Before the first job of the workers started last.
+  int busy_ = 0;
+  bool stopping_ = false;
+
+  Job job_ = nullptr;
+  void* context_ = nullptr;
+  int items_ = 0;
+  std::atomic<int> next_item_{0};
+};
+
+}  // namespace ofe

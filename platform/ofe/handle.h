@@ -1,0 +1,25 @@
+// What sessions, handles and passes share.
+#pragma once
+
+#include <mcnr/platform/ofe.h>
+
+#include "ofe/state.h"
+
+namespace ofe {
+
+// Ends the handle's workers and frees it, and takes it off its session's table.
+void destroy_handle(ofeHandle handle);
+
+bool session_has_memory(const ofeSessionRecord& session, const ofeMem* mem);
+
+// The layout of luma frames, or an error for what is not offered.
+ofeStatus luma_layout(ofeColorFormat format, uint32_t width, uint32_t height, ofeImageInfo* info);
+
+}  // namespace ofe
+
+namespace ofe {
+
+// Windows compared at full size in the handle's last pass, all blocks together.
+int last_pass_comparisons(const ofeHandleRecord& handle);
+
+}  // namespace ofe

@@ -1,0 +1,44 @@
+// The motion search, a row of 32x32 blocks at a time.
+//
+// Each block's vector comes in two steps. The coarse step searches the sixteenth-size level
+// exhaustively with a window as wide as two blocks, and refines the result by one pixel on each
+// finer level down to the half size. The fine step compares, at full size, a few predictors: no
+// motion, the block's and its four neighbours' coarse vectors and the block's vector of the last
+// pass; it then walks to one of the eight nearest vectors while that lowers the cost. The cost of a
+// vector is the SAD of the block's window and a small penalty on the vector's length, which keeps
+// noise on flat ground from choosing vectors at random. Every step reads only the coarse results of
+// the same pass and the vectors of the last one, so the result does not depend on the order of the
+// rows.
+#pragma once
+
+#include <cstdint>
+
+#include "ofe/grid.h"
+#include "ofe/pyramid.h"
+#include "zsu/dispatch.h"
+
+namespace ofe {
+
+struct BlockResult {
+  Vec vector;
+  uint32_t cost;
+  uint16_t sad[kSubs];  // Of the block's 8x8 blocks at its vector, row after row.
+  uint16_t zero_sad[kSubs];
+};
+
+struct SearchInput {
+  const Pyramid* first;   // Searched for matches.
+  const Pyramid* second;  // Whose blocks are matched.
+  Grid grid;
+  Vec range;
+  const Vec* coarse;    // Per block, from the coarse step.
+  const Vec* previous;  // Per block, the last pass's vectors, or null.
+};
+
+// Coarse vectors, in full-size pixels, of block row `by`.
+ZSU_DECLARE(void search_coarse_row(const SearchInput& input, int by, Vec* coarse_row))
+
+// Results of block row `by`. Returns the number of full-size windows compared.
+ZSU_DECLARE(int search_fine_row(const SearchInput& input, int by, BlockResult* result_row))
+
+}  // namespace ofe

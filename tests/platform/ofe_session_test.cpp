@@ -1,0 +1,172 @@
+// Sessions, handles and registrations of the optical-flow engine, and what they refuse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "platform/ofe_stream.h"
+#include "support/faults.h"
+#include "support/heap_watch.h"
+
+namespace mcnr::test {
+namespace {
+
+constexpr int kWidth = 256;
+constexpr int kHeight = 128;
+
+struct InitCase {
+  const char* name;
+  std::function<void(ofeConfigOpticalFlow&, ofeAdvConfigOpticalFlow&)> change;
+};
+
+void no_callback(ofeHandle, ofeStatus, void*) {}
+
+TEST(OfeSession, RefusesConfigurationsItCannotRun) {
+  ofeImageInfo info;
+  ASSERT_EQ(ofeQueryImageInfo(OFE_COLORFORMAT_GRAY_8BIT, kWidth, kHeight, &info), OFE_SUCCESS);
+  EXPECT_EQ(info.nWidthStride[0], 256u);
+  EXPECT_EQ(info.nTotalSize, 256u * kHeight);
+  for (const auto& [width, height] : {std::pair{252, 128}, {256, 60}, {1928, 128}, {256, 1924}}) {
+    EXPECT_EQ(ofeQueryImageInfo(OFE_COLORFORMAT_GRAY_8BIT, width, height, &info), OFE_ERR_BAD_PARAM)
+        << width << "x" << height;
+  }
+
+  ofeConfigSession secure = ofe_session_config();
+  secure.bSecure = true;
+  EXPECT_EQ(ofeCreateSession(nullptr, nullptr, &secure), nullptr);
+
+  const ofeConfigSession session_config = ofe_session_config();
+  ofeSession session = ofeCreateSession(nullptr, nullptr, &session_config);
+  ASSERT_NE(session, nullptr);
+  const InitCase cases[] = {
+      {"range x beyond a record", [](auto&, auto& adv) { adv.nSearchRangeX = 256; }},
+      {"range y beyond a record", [](auto&, auto& adv) { adv.nSearchRangeY = 64; }},
+      {"negative range", [](auto&, auto& adv) { adv.nSearchRangeX = -1; }},
+      {"another mode", [](auto& config, auto&) { config.eMode = 1; }},
+      {"another stride", [](auto& config, auto&) { config.sImageInfo.nWidthStride[0] += 128; }},
+      {"another size", [](auto& config, auto&) { config.sImageInfo.nWidth = 264; }},
+  };
+  for (const InitCase& test : cases) {
+    ofeConfigOpticalFlow config{.sImageInfo = info, .bStatsEnable = true};
+    ofeAdvConfigOpticalFlow adv = ofe_adv_config();
+    test.change(config, adv);
+    ofeOpticalFlowOutBuffReq req{};
+    EXPECT_EQ(ofeInitOpticalFlow(session, &config, &adv, &req, nullptr, nullptr), nullptr)
+        << test.name;
+  }
+  ofeConfigOpticalFlow config{.sImageInfo = info, .bStatsEnable = true};
+  const ofeAdvConfigOpticalFlow adv = ofe_adv_config();
+  ofeOpticalFlowOutBuffReq req{};
+  EXPECT_EQ(ofeInitOpticalFlow(session, &config, &adv, &req, no_callback, nullptr), nullptr)
+      << "an asynchronous callback";
+  ofeHandle handle = ofeInitOpticalFlow(session, &config, &adv, &req, nullptr, nullptr);
+  ASSERT_NE(handle, nullptr);
+  // 8 x 4 blocks of 32x32, 16 records each: 512 vectors, 512 statistics.
+  EXPECT_EQ(req.nMotionVectorBytes, 2048u);
+  EXPECT_EQ(req.nStatsBytes, 4096u);
+  EXPECT_EQ(ofeDeInitOpticalFlow(handle), OFE_SUCCESS);
+  EXPECT_EQ(ofeDeleteSession(session), OFE_SUCCESS);
+}
+
+TEST(OfeSession, ChecksRegistrations) {
+  OfeStream stream{kWidth, kHeight};
+  EXPECT_EQ(ofeMemRegister(stream.session, &stream.frames[0]), OFE_ERR_BAD_STATE);
+  EXPECT_EQ(ofeMemDeregister(stream.session, &stream.frames[0]), OFE_ERR_BUSY);
+  EXPECT_EQ(ofeRegisterOpticalFlowImageBuf(stream.handle, &stream.images[0]), OFE_ERR_BAD_STATE);
+  EXPECT_EQ(ofeStartSession(stream.session), OFE_ERR_BAD_STATE);
+
+  std::vector<uint8_t> bytes(stream.info.nTotalSize);
+  ofeMem secure{
+      .eType = OFE_MEM_SECURE_PIXEL, .nSize = stream.info.nTotalSize, .pAddress = bytes.data()};
+  EXPECT_EQ(ofeMemRegister(stream.session, &secure), OFE_ERR_UNSUPPORTED);
+  ofeMem mem{.nSize = stream.info.nTotalSize, .pAddress = bytes.data()};
+  ofeImage image{&mem, stream.info};
+  EXPECT_EQ(ofeRegisterOpticalFlowImageBuf(stream.handle, &image), OFE_ERR_NOT_REGISTERED);
+  mem.nSize -= 1;
+  ASSERT_EQ(ofeMemRegister(stream.session, &mem), OFE_SUCCESS);
+  EXPECT_EQ(ofeRegisterOpticalFlowImageBuf(stream.handle, &image), OFE_ERR_BAD_PARAM);
+  EXPECT_EQ(ofeMemDeregister(stream.session, &mem), OFE_SUCCESS);
+  EXPECT_EQ(ofeMemDeregister(stream.session, &mem), OFE_ERR_NOT_REGISTERED);
+
+  EXPECT_EQ(ofeDeregisterOpticalFlowImageBuf(stream.handle, &stream.images[1]), OFE_SUCCESS);
+  EXPECT_EQ(ofeMemDeregister(stream.session, &stream.frames[1]), OFE_SUCCESS);
+}
+
+struct PassCase {
+  const char* name;
+  ofeStatus expected;
+  std::function<void(OfeStream&, ofeImage*& first)> change;
+};
+
+TEST(OfeSession, RefusesPassesThatCannotRunAndWritesNothing) {
+  const PassCase cases[] = {
+      {"a stopped session", OFE_ERR_SESSION_STOPPED,
+       [](OfeStream& s, ofeImage*&) { ofeStopSession(s.session); }},
+      {"an image never registered", OFE_ERR_NOT_REGISTERED,
+       [](OfeStream& s, ofeImage*& first) {
+         static ofeImage copy;
+         copy = s.images[0];
+         first = &copy;
+       }},
+      {"an image deregistered", OFE_ERR_NOT_REGISTERED,
+       [](OfeStream& s, ofeImage*&) { ofeDeregisterOpticalFlowImageBuf(s.handle, &s.images[0]); }},
+      {"vectors in memory not registered", OFE_ERR_NOT_REGISTERED,
+       [](OfeStream& s, ofeImage*&) { ofeMemDeregister(s.session, &s.vectors); }},
+      {"no statistics buffer", OFE_ERR_NOT_REGISTERED,
+       [](OfeStream& s, ofeImage*&) { s.output.pStats = nullptr; }},
+      {"too small a vector buffer", OFE_ERR_BAD_PARAM,
+       [](OfeStream& s, ofeImage*&) { s.output.nMVSize -= 1; }},
+      {"too small a statistics buffer", OFE_ERR_BAD_PARAM,
+       [](OfeStream& s, ofeImage*&) { s.stats_mem.nSize -= 1; }},
+  };
+  for (const PassCase& test : cases) {
+    OfeStream stream{kWidth, kHeight};
+    ofeImage* first = &stream.images[0];
+    test.change(stream, first);
+    std::fill(stream.vector_bytes.begin(), stream.vector_bytes.end(), 0xa5);
+    std::fill(stream.stats_bytes.begin(), stream.stats_bytes.end(), 0xa5);
+    EXPECT_EQ(ofeOpticalFlow_Sync(stream.handle, first, &stream.images[1], 1, 1, &stream.output),
+              test.expected)
+        << test.name;
+    EXPECT_TRUE(std::all_of(stream.vector_bytes.begin(), stream.vector_bytes.end(), [](uint8_t b) {
+      return b == 0xa5;
+    })) << test.name;
+    EXPECT_TRUE(std::all_of(stream.stats_bytes.begin(), stream.stats_bytes.end(), [](uint8_t b) {
+      return b == 0xa5;
+    })) << test.name;
+  }
+  OfeStream stream{kWidth, kHeight};
+  EXPECT_EQ(ofeOpticalFlow_Sync(stream.handle, &stream.images[0], &stream.images[1], 1, 2,
+                                &stream.output),
+            OFE_ERR_BAD_PARAM);
+  ASSERT_EQ(ofeStopSession(stream.session), OFE_SUCCESS);
+  EXPECT_EQ(ofeStopSession(stream.session), OFE_ERR_BAD_STATE);
+  ASSERT_EQ(ofeStartSession(stream.session), OFE_SUCCESS);
+  EXPECT_EQ(stream.pass(0, 1, true), OFE_SUCCESS);
+}
+
+TEST(OfeSession, LeavesNothingWhenAnAllocationFails) {
+  const ofeConfigSession session_config = ofe_session_config();
+  ofeImageInfo info;
+  ASSERT_EQ(ofeQueryImageInfo(OFE_COLORFORMAT_GRAY_8BIT, kWidth, kHeight, &info), OFE_SUCCESS);
+  const ofeConfigOpticalFlow config{.sImageInfo = info, .bStatsEnable = true};
+  const ofeAdvConfigOpticalFlow adv = ofe_adv_config();
+  for (const char* function : {"malloc", "memalign"}) {
+    for (int calls_before = 0; calls_before < 3; ++calls_before) {
+      HeapWatch heap;
+      {
+        const Fault fault{function, calls_before};
+        ofeSession session = ofeCreateSession(nullptr, nullptr, &session_config);
+        ofeOpticalFlowOutBuffReq req{};
+        if (session) ofeInitOpticalFlow(session, &config, &adv, &req, nullptr, nullptr);
+        if (session) ofeDeleteSession(session);
+        if (fault.struck().empty()) continue;
+      }
+      EXPECT_EQ(heap.live_blocks(), 0u) << function << " " << calls_before;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mcnr::test
