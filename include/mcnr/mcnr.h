@@ -22,3 +22,12 @@
 #include <mcnr/foundation/zr_opt_mem.h>
 #include <mcnr/foundation/zr_os.h>
 #include <mcnr/foundation/zr_thread_group.h>
+
+// Filter
+#include <mcnr/filter/mcnr_algo_image_pad.h>
+#include <mcnr/filter/mcnr_algo_main_ctrl_mgr.h>
+#include <mcnr/filter/mcnr_algo_main_ds_sad_32x32.h>
+#include <mcnr/filter/mcnr_algo_main_ds_sad_32x32_ref.h>
+#include <mcnr/filter/mcnr_algo_main_ds_sad_32x32_zsu.h>
+#include <mcnr/filter/mcnr_ctrls.h>
+#include <mcnr/filter/mcnr_ret.h>

@@ -1,0 +1,64 @@
+// The chroma step of a block. Each U and V byte takes the blend factor, validity included, of the
+// luma pixel at the top left of its pair, which the luma step left in the candidates' planes.
+#pragma once
+
+#include "filter/vector/accumulate_y.h"
+
+namespace mcnr::ZSU_BACKEND {
+
+// Chroma row i of one candidate, weighted, added to `sum`.
+// `prev` is the displaced chroma row: the displaced pixel x of row 2i has its pair at byte x & ~1
+// of chroma row (y + 2i) >> 1.
+ZSU_INLINE void update_cand_uv_row(const Candidate& cand, const uint8_t* prev, int i, u16v* sum) {
+  const uint16_t* factors = get_bf_words(cand.bf, 2 * i);
+  for (int w = 0; w < kSpanWords; ++w) {
+    const u16v factor = duplicate_even(load<u16v>(factors + w * kWordLanes));
+    sum[w] += factor * load_widened(prev + w * kWordLanes);
+  }
+}
+
+// The totals of the next part, once the chroma step has finished the window's first columns.
+ZSU_INLINE void update_tbf_next_cand(process_blk_ctx_t& ctx, int next,
+                                     const Candidate (&cands)[kNumCandidates]) {
+  Scratch& scratch = *ctx.static_scratch;
+  for (int t = 0; t < ctx.extent_y; ++t) {
+    u16v total[kSpanWords];
+    for (int w = kPartWords; w < kSpanWords; ++w) {
+      total[w] = load<u16v>(get_bf_words(cands[kUpper].bf, t) + w * kWordLanes) +
+                 load<u16v>(get_bf_words(cands[kCentral].bf, t) + w * kWordLanes);
+    }
+    update_generic_acc_next_cand(scratch.tbf[t], total, next);
+  }
+}
+
+template <bool EDGE_Y, blk_compute_out_t COMPUTE_OUT>
+ZSU_INLINE void update_cand_uv_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int out_begin,
+                                       int out_end, const Candidate (&cands)[kNumCandidates]) {
+  Scratch& scratch = *ctx.static_scratch;
+  const int height = static_cast<int>(ctx.in_frame_curr.y.height_);
+  const int rows = ctx.extent_y / 2;
+  const int own = get_ring_column(pos_x);
+  const int next = get_ring_column(pos_x + BLK_SIZE);
+  const auto& prev = ctx.in_frame_prev.u;
+  const uint8_t* prev_rows[kNumCandidates];
+  for (int c = 0; c < kNumCandidates; ++c) {
+    prev_rows[c] = prev.row(cands[c].pos_y >> 1) + (cands[c].pos_x & ~1);
+  }
+
+  for (int i = 0; i < rows; ++i) {
+    u16v sum[kSpanWords] = {};
+    for (const Candidate& cand : cands) {
+      // A row outside the frame has no weight, and may lie outside the padding too.
+      if (EDGE_Y && !get_row_inside(cand, 2 * i, height)) continue;
+      update_cand_uv_row(cand, prev_rows[&cand - cands] + i * ptrdiff_t{prev.stride_}, i, sum);
+    }
+    update_generic_acc_curr_cand(scratch.cand_uv_sum[i], sum, own);
+    if constexpr (COMPUTE_OUT != BLK_COMPUTE_NONE) {
+      compute_out_uv(ctx, i, out_begin, out_end);
+    }
+    update_generic_acc_next_cand(scratch.cand_uv_sum[i], sum, next);
+  }
+  if constexpr (COMPUTE_OUT != BLK_COMPUTE_NONE) update_tbf_next_cand(ctx, next, cands);
+}
+
+}  // namespace mcnr::ZSU_BACKEND

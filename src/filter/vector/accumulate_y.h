@@ -1,0 +1,133 @@
+// The luma step of a block: its two candidates' scores become blend factors, frame-SAD terms and
+// weighted displaced luma, added into the strip's accumulators.
+#pragma once
+
+#include "filter/vector/compute_bf.h"
+#include "filter/vector/mcnr_algo_cand_spatial_weight_lut.h"
+#include "filter/vector/output.h"
+
+namespace mcnr::ZSU_BACKEND {
+
+constexpr int kWordLanes = kLanes<u16v>;
+constexpr int kSpanWords = kSpan / kWordLanes;  // Vectors of words across a span,
+constexpr int kPartWords = kSpanWords / 2;      // and across a part.
+constexpr int kSpanBytes = kSpan / kBytes;      // Vectors of bytes across a span.
+
+// One of the block's candidates.
+struct Candidate {
+  int pos_x;  // Where the block's origin is displaced to.
+  int pos_y;
+  uint8_t* bf;             // Its plane of frame-SAD terms, then of blend factors (compute_bf.h).
+  uint8_t* gaussian;       // Its plane of Gaussian weights.
+  const uint16_t* wts[2];  // Its spatial weights in the own and next part, from the strip's row 0.
+  const uint8_t* prev;     // Its displaced luma, from row 0.
+  ptrdiff_t prev_stride;
+  bool in_field;                                // Whether its scores count in the frame SAD.
+  alignas(64) u8v col_mask[kSpanBytes];         // With EDGE_X: the span's columns where both the
+  alignas(64) u16v col_mask_words[kSpanWords];  // pixel and its displaced pixel lie in the frame.
+};
+
+// The blend factors of row t, a word per pixel, where the luma step leaves them.
+ZSU_INLINE uint16_t* get_bf_words(uint8_t* bf, int t) {
+  return reinterpret_cast<uint16_t*>(bf + t * kBfRowBytes);
+}
+static_assert(kSpan * sizeof(uint16_t) == kBfRowBytes);
+
+// Whether the candidate's row t lies inside the frame.
+ZSU_INLINE bool get_row_inside(const Candidate& cand, int t, int height) {
+  return static_cast<unsigned>(cand.pos_y + t) < static_cast<unsigned>(height);
+}
+
+// Row t of one candidate: adds its weighted displaced luma and its blend factors to `sum` and
+// `total`, and its frame-SAD terms to `frame_sad`; leaves the blend factors in its plane if `keep`.
+template <bool EDGE_X>
+ZSU_INLINE void update_cand_row(const Candidate& cand, int t, bool keep, u16v* sum, u16v* total,
+                                u64v& frame_sad) {
+  const uint8_t* term_row = cand.bf + t * kBfRowBytes;
+  const uint8_t* gaussian_row = cand.gaussian + t * kBfRowBytes;
+  u8v terms[kSpanBytes];
+  for (int v = 0; v < kSpanBytes; ++v) terms[v] = load<u8v>(term_row + v * kBytes);
+
+  // The strip's rows start at a multiple of 4 sub-positions, which then grow by one every 4 rows.
+  const int sub_row = (t / kCellSize) * BLK_SIZE;
+  const uint16_t* const wts[] = {cand.wts[0] + sub_row, cand.wts[1] + sub_row};
+  const uint8_t* prev = cand.prev + t * cand.prev_stride;
+  uint16_t* factors = get_bf_words(cand.bf, t);
+
+  for (int v = 0; v < kSpanBytes; ++v) {
+    u8v counted = terms[v];
+    if constexpr (EDGE_X) counted &= cand.col_mask[v];
+    if (cand.in_field) frame_sad += sad(counted, u8v{});
+
+    // Twice the Gaussian weight times the spatial weight shifted by 9, in the upper half.
+    const u8v weight = load<u8v>(gaussian_row + v * kBytes);
+    for (int half = 0; half < 2; ++half) {
+      const int w = v * 2 + half;
+      const int part = w / kPartWords;
+      const u16v spatial = load<u16v>(wts[part] + (w - part * kPartWords) * kWordLanes);
+      u16v factor = mul_high(widen(weight, half), spatial);
+      if constexpr (EDGE_X) factor &= cand.col_mask_words[w];
+      if (keep) store(factors + w * kWordLanes, factor);
+      sum[w] += factor * load_widened(prev + w * kWordLanes);
+      total[w] += factor;
+    }
+  }
+}
+
+// Adds the block's contributions to the own part of an accumulator row, which they complete.
+ZSU_INLINE void update_generic_acc_curr_cand(uint16_t* acc, const u16v* contribution, int own) {
+  for (int w = 0; w < kPartWords; ++w) {
+    uint16_t* words = acc + own + w * kWordLanes;
+    store(words, load<u16v>(words) + contribution[w]);
+  }
+}
+
+// Starts the next part of an accumulator row with the block's contributions, over the sums of the
+// columns 128 to the left, which a window has finished.
+ZSU_INLINE void update_generic_acc_next_cand(uint16_t* acc, const u16v* contribution, int next) {
+  for (int w = 0; w < kPartWords; ++w) {
+    store(acc + next + w * kWordLanes, contribution[kPartWords + w]);
+  }
+}
+
+template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
+ZSU_INLINE void update_cand_y_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int out_begin, int out_end,
+                                      const Candidate (&cands)[kNumCandidates]) {
+  // Locals, which the stores into the scratch cannot change.
+  Scratch& scratch = *ctx.static_scratch;
+  const int height = static_cast<int>(ctx.in_frame_curr.y.height_);
+  const int extent_y = ctx.extent_y;
+  const int own = get_ring_column(pos_x);
+  const int next = get_ring_column(pos_x + BLK_SIZE);
+
+  u64v frame_sad{};
+  for (int t = 0; t < extent_y; ++t) {
+    // Blend factors are kept for the chroma step on even rows, and for the totals of the next
+    // part on all rows of a block with output.
+    const bool keep = COMPUTE_OUT != BLK_COMPUTE_NONE || t % 2 == 0;
+    u16v sum[kSpanWords] = {};
+    u16v total[kSpanWords] = {};
+    for (const Candidate& cand : cands) {
+      if (EDGE_Y && !get_row_inside(cand, t, height)) {
+        if (keep) __builtin_memset(get_bf_words(cand.bf, t), 0, kBfRowBytes);
+        continue;
+      }
+      update_cand_row<EDGE_X>(cand, t, keep, sum, total, frame_sad);
+    }
+
+    update_generic_acc_curr_cand(scratch.cand_y_sum[t], sum, own);
+    update_generic_acc_curr_cand(scratch.tbf[t], total, own);
+    if constexpr (COMPUTE_OUT != BLK_COMPUTE_NONE) compute_out_y(ctx, t, out_begin, out_end);
+    update_generic_acc_next_cand(scratch.cand_y_sum[t], sum, next);
+    // With output, the totals of the next part wait for the chroma step, which still needs those
+    // of the window's first columns in their place.
+    if constexpr (COMPUTE_OUT == BLK_COMPUTE_NONE) {
+      update_generic_acc_next_cand(scratch.tbf[t], total, next);
+    }
+  }
+
+  // A block adds less than 2^32 to each 64-bit lane, so their upper words stay 0.
+  store(scratch.curr_frame_sad, load<u32v>(scratch.curr_frame_sad) + as<u32v>(frame_sad));
+}
+
+}  // namespace mcnr::ZSU_BACKEND

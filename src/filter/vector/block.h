@@ -1,0 +1,122 @@
+// One step of the walk: a block's two candidates are scored, weighed and accumulated, and every
+// fourth block and the last finish a window of output.
+#pragma once
+
+#include "filter/vector/accumulate_uv.h"
+
+namespace mcnr::ZSU_BACKEND {
+
+// The span's columns where both the pixel and its displaced pixel lie in the frame, as masks.
+ZSU_INLINE void compute_col_masks(Candidate& cand, int pos_x, int width) {
+  const int begin = clamp(std::max(-pos_x, -cand.pos_x), 0, kSpan);
+  const int end = clamp(std::min(width - pos_x, width - cand.pos_x), 0, kSpan);
+  for (int v = 0; v < kSpanBytes; ++v) {
+    const i8v column = iota<i8v>() + static_cast<int8_t>(v * kBytes);
+    cand.col_mask[v] = as<u8v>((column >= splat<i8v>(static_cast<int8_t>(begin))) &
+                               (column < splat<i8v>(static_cast<int8_t>(end))));
+  }
+  for (int w = 0; w < kSpanWords; ++w) {
+    const i16v column = iota<i16v>() + static_cast<int16_t>(w * kWordLanes);
+    cand.col_mask_words[w] = as<u16v>((column >= splat<i16v>(static_cast<int16_t>(begin))) &
+                                      (column < splat<i16v>(static_cast<int16_t>(end))));
+  }
+}
+
+template <bool EDGE_X>
+ZSU_INLINE void make_candidate(process_blk_ctx_t& ctx, int index, int pos_x, mv_t mv,
+                               Candidate& cand) {
+  cand.pos_x = pos_x + mv.x;
+  cand.pos_y = ctx.pos_y + mv.y;
+  cand.bf = ctx.static_scratch->bf[index];
+  cand.gaussian = ctx.static_scratch->bf[kNumCandidates + index];
+  // The strip's first row has sub-position 4 in the first strip and 0 in the others.
+  const int sub_y = ((ctx.pos_y + HALF_BLK_SIZE) >> 2) & (kSubPositions - 1);
+  cand.wts[0] = ctx.wts_lut_curr[index]->w[sub_y];
+  cand.wts[1] = ctx.wts_lut_next[index]->w[sub_y];
+  cand.prev = ctx.in_frame_prev.y.at(cand.pos_x, cand.pos_y);
+  cand.prev_stride = ctx.in_frame_prev.y.stride_;
+  cand.in_field = ctx.cand_in_field[index];
+  if constexpr (EDGE_X) compute_col_masks(cand, pos_x, static_cast<int>(ctx.out_frame.y.width_));
+}
+
+// Asks for the cache line that holds the last of `width` bytes from `first` on, in `rows` rows:
+// the blocks move right by a cache line every two, so the rest has been asked for before.
+ZSU_INLINE void prefetch_plane(const uint8_t* first, ptrdiff_t stride, int width, int rows) {
+  for (int r = 0; r < rows; ++r) prefetch(first + r * stride + width - 1);
+}
+
+// What the next block will read of a candidate's rows, for a vector like this one, and what this
+// block's own part will need of the current frame when its window is finished. A window reads and
+// writes 48 rows at once, too many for the cache's own prefetcher to follow.
+ZSU_INLINE void prefetch_cand_y(const process_blk_ctx_t& ctx, const Candidate& cand) {
+  const auto& prev = ctx.in_frame_prev.y;
+  prefetch_plane(prev.at(cand.pos_x + kSpan, cand.pos_y), prev.stride_, BLK_SIZE, ctx.extent_y);
+}
+
+ZSU_INLINE void prefetch_cand_uv(const process_blk_ctx_t& ctx, const Candidate& cand) {
+  const auto& prev = ctx.in_frame_prev.u;
+  prefetch_plane(prev.row(cand.pos_y >> 1) + (cand.pos_x & ~1) + kSpan, prev.stride_, BLK_SIZE,
+                 ctx.extent_y / 2);
+}
+
+ZSU_INLINE void prefetch_curr(const process_blk_ctx_t& ctx, int pos_x) {
+  const int x = std::max(pos_x, 0);
+  const auto& curr = ctx.in_frame_curr;
+  prefetch_plane(curr.y.at(x, ctx.pos_y), curr.y.stride_, BLK_SIZE, ctx.extent_y);
+  prefetch_plane(curr.u.row(ctx.pos_y / 2) + x, curr.u.stride_, BLK_SIZE, ctx.extent_y / 2);
+}
+
+// EDGE_Y and EDGE_X are the border classes of the strip and of the block: whether a candidate's
+// pixels or quarter-size cells may lie outside the frame in that direction for a vector in reach.
+// Only then are rows, columns and cells tested.
+template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
+[[gnu::noinline]] void process_blk(process_blk_ctx_t& ctx, int pos_x, mv_t mv_u, mv_t mv_c) {
+  constexpr bool kEdge = EDGE_Y || EDGE_X;
+  Candidate cands[kNumCandidates];
+  make_candidate<EDGE_X>(ctx, kUpper, pos_x, mv_u, cands[kUpper]);
+  make_candidate<EDGE_X>(ctx, kCentral, pos_x, mv_c, cands[kCentral]);
+
+  for (const Candidate& cand : cands) prefetch_cand_y(ctx, cand);
+  prefetch_curr(ctx, pos_x);
+
+  const bf_ctx_t bf_ctx = load_curr_ds_wx32(ctx, pos_x, kEdge);
+  for (const Candidate& cand : cands) {
+    compute_bf<kEdge>(bf_ctx, ctx.in_frame_prev_ds, cand.pos_y, cand.pos_x, cand.bf, cand.gaussian);
+  }
+
+  for (const Candidate& cand : cands) prefetch_cand_uv(ctx, cand);
+
+  const int out_end = std::min(pos_x + BLK_SIZE, static_cast<int>(ctx.out_frame.y.width_));
+  const int out_begin = ctx.finished_x;
+  update_cand_y_sum_tbf<EDGE_Y, EDGE_X, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands);
+  update_cand_uv_sum_tbf<EDGE_Y, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands);
+  if constexpr (COMPUTE_OUT != BLK_COMPUTE_NONE) ctx.finished_x = out_end;
+}
+
+// The vector of a field column in one of the strip's rows. A column beyond the field borrows the
+// last one's vector, which then has no weight; an empty field has no vectors at all.
+ZSU_INLINE mv_t get_cand(const process_blk_ctx_t& ctx, int pos_x, uint32_t row) {
+  const mv_field_t& field = *ctx.mv_field;
+  if (field.width == 0 || field.height == 0) return {0, 0};
+  const uint32_t column = std::min<uint32_t>((pos_x + HALF_BLK_SIZE) / BLK_SIZE, field.width - 1);
+  return *mv_field_const_at(&field, column, row);
+}
+
+ZSU_INLINE bool in_reach(mv_t mv) {
+  return mv.x >= -kMaxMvX && mv.x <= kMaxMvX && mv.y >= -kMaxMvY && mv.y <= kMaxMvY;
+}
+
+// Picks the kernel: by the block's class, unless a vector reaches further than the classes allow
+// for, which only the kernel that tests everything serves.
+template <bool EDGE_Y, blk_compute_out_t COMPUTE_OUT>
+ZSU_INLINE void process_blk(process_blk_ctx_t& ctx, int pos_x, bool edge_x) {
+  const mv_t mv_u = get_cand(ctx, pos_x, ctx.upper_row);
+  const mv_t mv_c = get_cand(ctx, pos_x, ctx.central_row);
+  if (!in_reach(mv_u) || !in_reach(mv_c)) [[unlikely]] {
+    return process_blk<true, true, COMPUTE_OUT>(ctx, pos_x, mv_u, mv_c);
+  }
+  if (edge_x) return process_blk<EDGE_Y, true, COMPUTE_OUT>(ctx, pos_x, mv_u, mv_c);
+  process_blk<EDGE_Y, false, COMPUTE_OUT>(ctx, pos_x, mv_u, mv_c);
+}
+
+}  // namespace mcnr::ZSU_BACKEND

@@ -1,0 +1,248 @@
+// The members of compute_bf (compute_bf.h).
+//
+// A pairing puts each current cell against the displaced cell one row and one column further or
+// not. Per pairing, the absolute differences of each row are summed across three cells and the
+// row sums down three rows, which gives the SAD of every centre; its quotient by the number of
+// pairs is stored as a byte per centre. Each pixel then takes the byte of its own centre in its own
+// pairing, one table look-up per row of the plane.
+
+#include "filter/vector/compute_bf.h"
+
+namespace mcnr::ZSU_BACKEND {
+namespace {
+
+constexpr int kNeighbours = 3;  // Cells across and down that a centre's SAD sums.
+constexpr int kDiffRows = kCentreRows + kNeighbours - 1;
+constexpr uint16_t kNoPairs = 64;  // The score of a pixel none of whose pairs counts.
+
+// mul_high by these divides by 9 and by 3, exactly for a sum of at most 9 x 255.
+constexpr uint16_t kNinth = 7282;
+constexpr uint16_t kThird = 21846;
+
+constexpr int kWordLanes = kLanes<u16v>;
+
+// The centres of one pairing: its row k and column l at centres[k][pairing_x * kCentreLanes + l].
+// A row is a 64-byte table for the look-up that spreads it over the pixels.
+using CentreRows = uint8_t[kCentreRows][2 * kCentreLanes];
+
+// Which pairs of a pairing count, at an edge: by row of the window, and the window columns from
+// col_begin up to col_end.
+struct PairMask {
+  bool rows[kDiffRows];
+  int col_begin;
+  int col_end;
+};
+
+ZSU_INLINE bool inside(int index, int size) {
+  return static_cast<unsigned>(index) < unsigned(size);
+}
+
+ZSU_INLINE PairMask compute_edge_mask(const bf_ctx_t& ctx, const ds_window_t& prev, int pairing_y,
+                                      int pairing_x) {
+  const ds_window_t& curr = ctx.curr_ds;
+  PairMask mask;
+  for (int j = 0; j < kDiffRows; ++j) {
+    mask.rows[j] =
+        inside(curr.row0 + j, ctx.height_ds) && inside(prev.row0 + pairing_y + j, ctx.height_ds);
+  }
+  const int prev_col0 = prev.col0 + pairing_x;
+  // Clamped to the window, the range holds in 16 bits whatever the vector.
+  mask.col_begin = clamp(std::max(-curr.col0, -prev_col0), 0, kWindowColumns);
+  mask.col_end =
+      clamp(std::min(ctx.width_ds - curr.col0, ctx.width_ds - prev_col0), 0, kWindowColumns);
+  return mask;
+}
+
+// Stores the low byte of each lane.
+ZSU_INLINE void store_bytes(uint8_t* bytes, u16v words) {
+  const u8v packed = narrow(words, words);
+  __builtin_memcpy(bytes, &packed, kWordLanes);
+}
+
+// The quotient of a SAD by cols x rows pairs, each 0 to 3; 64 for no pair.
+ZSU_INLINE u16v compute_div_max_9_handle_0(u16v sad, u16v cols, int rows) {
+  if (rows == 0) return splat<u16v>(kNoPairs);
+  const u16v third = splat<u16v>(kThird);
+  u16v quotient = cols == 3 ? mul_high(sad, third) : cols == 2 ? sad >> 1 : sad;
+  if (rows == 3) quotient = mul_high(quotient, third);
+  if (rows == 2) quotient >>= 1;
+  return cols == 0 ? splat<u16v>(kNoPairs) : quotient;
+}
+
+// |a - b| of samples widened to words, whose difference cannot wrap.
+ZSU_INLINE u16v abs_diff_samples(u16v a, u16v b) {
+  const i16v diff = as<i16v>(a) - as<i16v>(b);
+  return as<u16v>(diff < 0 ? -diff : diff);
+}
+
+constexpr int kChunks = kCentreLanes / kWordLanes;  // Vectors of words across a row of centres.
+using ChunkRow = u16v[kChunks];
+
+// Lanes moved down by `shift` across a row of vectors: the row's sums over three cells.
+template <int SHIFT>
+ZSU_INLINE u16v shift_lanes(const ChunkRow& row, int chunk) {
+  const u16v next = row[chunk + 1 < kChunks ? chunk + 1 : chunk];
+  return shuffle(row[chunk], next, [](int i) { return i + SHIFT; });
+}
+
+ZSU_INLINE void sum_across(const ChunkRow& cells, ChunkRow& sums) {
+  for (int c = 0; c < kChunks; ++c) {
+    sums[c] = cells[c] + shift_lanes<1>(cells, c) + shift_lanes<2>(cells, c);
+  }
+}
+
+// The centres of one pairing: the differences of each row summed across three cells, then down
+// three rows, and divided by the number of pairs.
+template <bool EDGE>
+ZSU_INLINE void score_pairing(const bf_ctx_t& ctx, const ds_window_t& prev, int pairing_y,
+                              int pairing_x, CentreRows& centres) {
+  const ds_window_t& curr = ctx.curr_ds;
+  PairMask mask{};
+  ChunkRow col_mask;
+  ChunkRow cols;  // With EDGE: the columns of each centre's pairs that count, 0 to 3.
+  if constexpr (EDGE) {
+    mask = compute_edge_mask(ctx, prev, pairing_y, pairing_x);
+    const i16v begin = splat<i16v>(static_cast<int16_t>(mask.col_begin));
+    const i16v end = splat<i16v>(static_cast<int16_t>(mask.col_end));
+    ChunkRow counted;
+    for (int c = 0; c < kChunks; ++c) {
+      const i16v column = iota<i16v>() + static_cast<int16_t>(c * kWordLanes);
+      col_mask[c] = as<u16v>((column >= begin) & (column < end));
+      counted[c] = col_mask[c] & 1;
+    }
+    sum_across(counted, cols);
+  }
+
+  ChunkRow across[kDiffRows];
+#pragma GCC unroll 11
+  for (int j = 0; j < kDiffRows; ++j) {
+    ChunkRow diffs;
+    for (int c = 0; c < kChunks; ++c) {
+      diffs[c] =
+          abs_diff_samples(load_widened(curr.rows[j] + c * kWordLanes),
+                           load_widened(prev.rows[j + pairing_y] + pairing_x + c * kWordLanes));
+      if constexpr (EDGE) diffs[c] &= mask.rows[j] ? col_mask[c] : u16v{};
+    }
+    sum_across(diffs, across[j]);
+  }
+
+#pragma GCC unroll 9
+  for (int k = 0; k < kCentreRows; ++k) {
+    const int rows = mask.rows[k] + mask.rows[k + 1] + mask.rows[k + 2];
+    for (int c = 0; c < kChunks; ++c) {
+      const u16v sad = across[k][c] + across[k + 1][c] + across[k + 2][c];
+      const u16v score = EDGE ? compute_div_max_9_handle_0(sad, cols[c], rows)
+                              : mul_high(sad, splat<u16v>(kNinth));
+      store_bytes(&centres[k][pairing_x * kCentreLanes + c * kWordLanes], score);
+    }
+  }
+}
+
+// For each pixel of a span row, the byte of its centre in a row of CentreRows.
+struct ExpandIndex {
+  alignas(64) uint8_t bytes[kSpan];
+};
+
+template <int ALIGNMENT_X>
+constexpr ExpandIndex kExpandIndex = [] {
+  ExpandIndex index{};
+  for (int p = 0; p < kSpan; ++p) {
+    const int centre = (p + kCellSize / 2) / kCellSize;
+    index.bytes[p] = get_pairing(p % kCellSize, ALIGNMENT_X) * kCentreLanes + centre;
+  }
+  return index;
+}();
+
+constexpr int kSpanVectors = kSpan / kBytes;
+using SpanRow = u8v[kSpanVectors];
+
+// Vector V of a span row from a row of centres. With one or two vectors a row, a fixed shuffle;
+// narrower vectors look the bytes up.
+template <int ALIGNMENT_X, int V>
+ZSU_INLINE u8v spread_centres(const SpanRow& centres) {
+  if constexpr (kSpanVectors <= 2) {
+    return shuffle(centres[0], centres[kSpanVectors - 1],
+                   [](int i) { return int{kExpandIndex<ALIGNMENT_X>.bytes[V * kBytes + i]}; });
+  } else {
+    alignas(64) uint8_t bytes[kSpan];
+    for (int v = 0; v < kSpanVectors; ++v) store(bytes + v * kBytes, centres[v]);
+    return ByteTable{bytes}[load<u8v>(kExpandIndex<ALIGNMENT_X>.bytes + V * kBytes)];
+  }
+}
+
+template <int ALIGNMENT_X, int... V>
+ZSU_INLINE void spread_row(const SpanRow& centres, SpanRow& row, std::integer_sequence<int, V...>) {
+  ((row[V] = spread_centres<ALIGNMENT_X, V>(centres)), ...);
+}
+
+// Turns the scores of the centres into frame-SAD terms and Gaussian weights and spreads both over
+// the 32 rows of the planes. Row t takes centre row (t + 2) / 4 of its own pairing down, so each
+// row of centres serves a run of up to four rows per pairing.
+template <int ALIGNMENT_Y, int ALIGNMENT_X>
+ZSU_INLINE void upsample_packed_bf(const bf_ctx_t& ctx, const CentreRows* centres, uint8_t* bf,
+                                   uint8_t* gaussian) {
+  const ByteTable gaussian_lut{ctx.gaussian_lut_s};
+  const u8v thresh = splat<u8v>(ctx.sad_thresh);
+  constexpr auto kVectors = std::make_integer_sequence<int, kSpanVectors>{};
+  for (int k = 0; k < kCentreRows; ++k) {
+    const int first = std::max(k * kCellSize - kCellSize / 2, 0);
+    const int last = std::min(k * kCellSize + kCellSize / 2, BLK_SIZE);
+    for (int pairing_y = 0; pairing_y < (ALIGNMENT_Y == 0 ? 1 : 2); ++pairing_y) {
+      SpanRow term, weight, terms, weights;
+      for (int v = 0; v < kSpanVectors; ++v) {
+        const u8v score = load<u8v>(centres[pairing_y][k] + v * kBytes);
+        term[v] = score <= thresh ? score : u8v{};
+        weight[v] = gaussian_lut[score];
+      }
+      spread_row<ALIGNMENT_X>(term, terms, kVectors);
+      spread_row<ALIGNMENT_X>(weight, weights, kVectors);
+      for (int t = first; t < last; ++t) {
+        if (get_pairing(t % kCellSize, ALIGNMENT_Y) != pairing_y) continue;
+        for (int v = 0; v < kSpanVectors; ++v) {
+          store(bf + t * kBfRowBytes + v * kBytes, terms[v]);
+          store(gaussian + t * kBfRowBytes + v * kBytes, weights[v]);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+template <bool EDGE, int ALIGNMENT_Y, int ALIGNMENT_X>
+void compute_bf(const bf_ctx_t& ctx, const DsView& prev_ds, int pos_y, int pos_x, uint8_t* bf,
+                uint8_t* gaussian) {
+  const ds_window_t prev = load_ds_wx32_from_addr<EDGE>(prev_ds, pos_y, pos_x);
+  constexpr int kPairingsY = ALIGNMENT_Y == 0 ? 1 : 2;
+  constexpr int kPairingsX = ALIGNMENT_X == 0 ? 1 : 2;
+
+  // Without a second pairing across, the tables' upper halves are never looked up.
+  alignas(64) CentreRows centres[kPairingsY];
+  for (int pairing_y = 0; pairing_y < kPairingsY; ++pairing_y) {
+    for (int pairing_x = 0; pairing_x < kPairingsX; ++pairing_x) {
+      score_pairing<EDGE>(ctx, prev, pairing_y, pairing_x, centres[pairing_y]);
+    }
+  }
+  upsample_packed_bf<ALIGNMENT_Y, ALIGNMENT_X>(ctx, centres, bf, gaussian);
+}
+
+#define MCNR_COMPUTE_BF_MEMBERS(EDGE, ALIGNMENT_Y)                                         \
+  template void compute_bf<EDGE, ALIGNMENT_Y, 0>(const bf_ctx_t&, const DsView&, int, int, \
+                                                 uint8_t*, uint8_t*);                      \
+  template void compute_bf<EDGE, ALIGNMENT_Y, 1>(const bf_ctx_t&, const DsView&, int, int, \
+                                                 uint8_t*, uint8_t*);                      \
+  template void compute_bf<EDGE, ALIGNMENT_Y, 2>(const bf_ctx_t&, const DsView&, int, int, \
+                                                 uint8_t*, uint8_t*);                      \
+  template void compute_bf<EDGE, ALIGNMENT_Y, 3>(const bf_ctx_t&, const DsView&, int, int, \
+                                                 uint8_t*, uint8_t*);
+
+MCNR_COMPUTE_BF_MEMBERS(false, 0)
+MCNR_COMPUTE_BF_MEMBERS(false, 1)
+MCNR_COMPUTE_BF_MEMBERS(false, 2)
+MCNR_COMPUTE_BF_MEMBERS(false, 3)
+MCNR_COMPUTE_BF_MEMBERS(true, 0)
+MCNR_COMPUTE_BF_MEMBERS(true, 1)
+MCNR_COMPUTE_BF_MEMBERS(true, 2)
+MCNR_COMPUTE_BF_MEMBERS(true, 3)
+
+}  // namespace mcnr::ZSU_BACKEND

@@ -1,0 +1,160 @@
+// The walk along one strip: the blocks from left to right, the candidates' weights as the blocks
+// near the field's edges need them, and the border class of each.
+
+#include "filter/vector/block.h"
+#include "filter/vector/mcnr_algo_cand_spatial_weight_lut.h"
+
+namespace mcnr::ZSU_BACKEND {
+namespace {
+
+// Which of the field's columns and rows around a block lie outside the field: the column before
+// the block's (which shares the own part), the block's own, the one after (which shares the next
+// part), and the rows of the upper and the central candidate.
+struct FieldEdges {
+  bool top;
+  bool bottom;
+  bool left;
+  bool own;
+  bool right;
+};
+
+// A pixel takes the bilinear weights when all four of its candidates exist, 32 for each of two,
+// and 64 for one. A candidate outside the field weighs nothing, and its scores stay out of the
+// frame SAD.
+void set_cand_wts_luts(process_blk_ctx_t& ctx, const FieldEdges& edges) {
+  const int rows = 2 - edges.top - edges.bottom;
+  const int cols_curr = 2 - edges.left - edges.own;
+  const int cols_next = 2 - edges.own - edges.right;
+  constexpr int kCorner[kNumCandidates][2] = {{kTopRight, kTopLeft}, {kBottomRight, kBottomLeft}};
+  for (int cand = 0; cand < kNumCandidates; ++cand) {
+    const bool in_field = !edges.own && !(cand == kUpper ? edges.top : edges.bottom);
+    const auto pick = [&](int cols, int corner) {
+      const int count = rows * cols;
+      return !in_field    ? &CAND_WTS_PART_0
+             : count == 4 ? &CAND_WTS_PART[corner]
+             : count == 2 ? &CAND_WTS_PART_32
+                          : &CAND_WTS_PART_64;
+    };
+    ctx.wts_lut_curr[cand] = pick(cols_curr, kCorner[cand][0]);
+    ctx.wts_lut_next[cand] = pick(cols_next, kCorner[cand][1]);
+    ctx.cand_in_field[cand] = in_field;
+  }
+}
+
+// Column 0, whose own part has no column before it; `field_width` matters to frames so narrow
+// that this is also the last column or the one before.
+void set_cand_wts_luts_left(process_blk_ctx_t& ctx, bool top, bool bottom, uint32_t field_width) {
+  set_cand_wts_luts(ctx, {top, bottom, true, field_width < 1, field_width < 2});
+}
+
+// The columns in between.
+void set_cand_wts_luts_steady(process_blk_ctx_t& ctx, bool top, bool bottom) {
+  set_cand_wts_luts(ctx, {top, bottom, false, false, false});
+}
+
+// The column before the last, whose next part is the last one's own.
+void set_cand_wts_luts_pre_right(process_blk_ctx_t& ctx, bool top, bool bottom, bool right_edge) {
+  set_cand_wts_luts(ctx, {top, bottom, false, false, right_edge});
+}
+
+// The last column, which ends the frame and may lie beyond the field.
+void set_cand_wts_luts_right(process_blk_ctx_t& ctx, bool top, bool bottom, bool right_edge) {
+  set_cand_wts_luts(ctx, {top, bottom, false, right_edge, true});
+}
+
+// Whether the cells and pixels of every candidate, displaced by any vector in reach, lie inside the
+// frame in a direction: for `first` to `last`, a range of pixels of the strip or of a block's span,
+// against `size` pixels and `cells` cells of the current picture.
+bool reaches_inside(int first, int last, int reach, int size, int cells, int window_cells) {
+  return first - reach >= 0 && last + reach < size && get_ds_cell(first - reach) - 1 >= 0 &&
+         get_ds_cell(first + reach) - 1 + window_cells <= cells;
+}
+
+bool is_interior_strip(const process_blk_ctx_t& ctx) {
+  return ctx.extent_y == BLK_SIZE &&
+         reaches_inside(ctx.pos_y, ctx.pos_y + BLK_SIZE - 1, kMaxMvY,
+                        static_cast<int>(ctx.in_frame_curr.y.height_),
+                        static_cast<int>(ctx.in_frame_curr_ds.height_), kWindowRows);
+}
+
+bool is_interior_block(const process_blk_ctx_t& ctx, int pos_x) {
+  return reaches_inside(pos_x, pos_x + kSpan - 1, kMaxMvX,
+                        static_cast<int>(ctx.in_frame_curr.y.width_),
+                        static_cast<int>(ctx.in_frame_curr_ds.width_), kWindowColumns);
+}
+
+// The first block adds its own part onto zeros; every other part is replaced before it is added
+// to.
+void clear_accum_bufs(Scratch& scratch) {
+  const int own = get_ring_column(-HALF_BLK_SIZE);
+  constexpr size_t kPartBytes = BLK_SIZE * sizeof(uint16_t);
+  for (auto& row : scratch.cand_y_sum) __builtin_memset(row + own, 0, kPartBytes);
+  for (auto& row : scratch.cand_uv_sum) __builtin_memset(row + own, 0, kPartBytes);
+  for (auto& row : scratch.tbf) __builtin_memset(row + own, 0, kPartBytes);
+}
+
+template <bool EDGE_Y>
+void process_blk_strip_x(process_blk_ctx_t& ctx, int pos_y, int pos_x_end) {
+  if (pos_x_end <= 0) return;
+  const mv_field_t& field = *ctx.mv_field;
+  const uint32_t row = (pos_y + HALF_BLK_SIZE) / BLK_SIZE;
+  const bool mv_top_edge = pos_y == 0;
+  const bool mv_bot_edge = field.height <= row;
+  ctx.upper_row = field.height == 0 ? 0 : std::min(std::max(row, 1u) - 1, field.height - 1);
+  ctx.central_row = field.height == 0 ? 0 : std::min(row, field.height - 1);
+
+  // Block c brings in field column c, from the left end at -16 to the last, which ends the frame.
+  const int n_blk = (pos_x_end + HALF_BLK_SIZE - 1) / BLK_SIZE;
+  const bool mv_right_edge = field.width <= static_cast<uint32_t>(n_blk);
+  for (int c = 0; c <= n_blk; ++c) {
+    if (c == 0) {
+      set_cand_wts_luts_left(ctx, mv_top_edge, mv_bot_edge, field.width);
+    } else if (c == n_blk) {
+      set_cand_wts_luts_right(ctx, mv_top_edge, mv_bot_edge, mv_right_edge);
+    } else if (c == n_blk - 1) {
+      set_cand_wts_luts_pre_right(ctx, mv_top_edge, mv_bot_edge, mv_right_edge);
+    } else if (c == 1) {
+      set_cand_wts_luts_steady(ctx, mv_top_edge, mv_bot_edge);
+    }
+
+    const int pos_x = c * BLK_SIZE - HALF_BLK_SIZE;
+    const bool edge_x = !is_interior_block(ctx, pos_x);
+    if (c % kBlocksPerWindow == 0 || c == n_blk) {
+      process_blk<EDGE_Y, BLK_COMPUTE_WINDOW>(ctx, pos_x, edge_x);
+    } else {
+      process_blk<EDGE_Y, BLK_COMPUTE_NONE>(ctx, pos_x, edge_x);
+    }
+  }
+}
+
+}  // namespace
+
+void process_blk_strip(const FilterParams* params, int pos_y, int /*pos_x_start*/, int pos_x_end,
+                       Scratch* static_scratch) {
+  process_blk_ctx_t ctx;
+  ctx.in_frame_curr = ImagePlaneViewNV12FromImage<const uint8_t>(params->in_curr);
+  ctx.in_frame_prev = ImagePlaneViewNV12FromImage<const uint8_t>(params->in_iir);
+  ctx.in_frame_curr_ds = ImagePlaneViewNV12YFromImage<const uint8_t>(params->in_curr_ds).y;
+  ctx.in_frame_prev_ds = ImagePlaneViewNV12YFromImage<const uint8_t>(params->in_iir_ds).y;
+  ctx.mv_field = params->mv_field;
+  ctx.out_frame_iir = ImagePlaneViewNV12FromImage<uint8_t>(params->out_iir);
+  ctx.out_frame = ImagePlaneViewNV12FromImage<uint8_t>(params->out);
+  ctx.static_scratch = static_scratch;
+  ctx.luma_blend = static_cast<uint16_t>(params->luma_blend);
+  ctx.chroma_blend = static_cast<uint16_t>(params->chroma_blend);
+  ctx.sad_thresh = static_cast<uint8_t>(std::min<uint32_t>(params->sad_thresh, UINT8_MAX));
+  ctx.pos_y = pos_y;
+  ctx.extent_y = std::min<int>(pos_y == 0 ? HALF_BLK_SIZE : pos_y + BLK_SIZE,
+                               static_cast<int>(ctx.out_frame.y.height_)) -
+                 pos_y;
+  ctx.finished_x = 0;
+  clear_accum_bufs(*static_scratch);
+
+  if (is_interior_strip(ctx)) {
+    process_blk_strip_x<false>(ctx, pos_y, pos_x_end);
+  } else {
+    process_blk_strip_x<true>(ctx, pos_y, pos_x_end);
+  }
+}
+
+}  // namespace mcnr::ZSU_BACKEND

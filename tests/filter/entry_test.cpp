@@ -1,0 +1,241 @@
+// The filter's entry: which parameter blocks it refuses, with which line, and that it refuses them
+// before it writes anything.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <mcnr/filter/mcnr_algo_main_ds_sad_32x32.h>
+#include <mcnr/filter/mcnr_algo_main_ds_sad_32x32_ref.h>
+#include <mcnr/filter/mcnr_ret.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "filter/filter_frames.h"
+#include "support/log_capture.h"
+
+namespace mcnr::test {
+namespace {
+
+using testing::ElementsAreArray;
+using Params = mcnr_algo_main_ds_sad_32x32_params_t;
+
+constexpr uint32_t kWorkers = 2;
+const std::string kInvalid = "mcnr_algo_main_ds_sad_32x32: Invalid params\n";
+
+FramePadding padding_for(uint32_t width, uint32_t height) {
+  mcnr_algo_image_pad_params_t iir, ds;
+  mcnr_algo_main_ds_sad_32x32_get_iir_pad_params(width, height, &iir);
+  mcnr_algo_main_ds_sad_32x32_get_ds_pad_params(width, height, &ds);
+  return {{iir.padding_top, iir.padding_right, iir.padding_bot},
+          {ds.padding_top, ds.padding_right, ds.padding_bot}};
+}
+
+// A frame laid out as the vector form asks, with scratch for two workers and a pool of two.
+struct EntryCall {
+  EntryCall(uint32_t width, uint32_t height)
+      : frames{width, height, padding_for(width, height)},
+        scratch(mcnr_algo_main_ds_sad_32x32_get_scratch_size(width, height, kWorkers)) {
+    EXPECT_EQ(mcnr_thread_pool_init(&pool, kWorkers, nullptr, 0), 0);
+    params = frames.params();
+    params.num_threads = kWorkers;
+    params.scratch = scratch.data();
+    params.scratch_size = static_cast<uint32_t>(scratch.size());
+    params.thread_pool = &pool;
+  }
+  ~EntryCall() { mcnr_thread_pool_destroy(&pool); }
+
+  // The output frames and the frame SAD, to tell whether a call wrote anything.
+  std::vector<uint8_t> written() {
+    std::vector<uint8_t> bytes = frames.out.plane(kY);
+    for (const std::vector<uint8_t>& plane :
+         {frames.out.plane(kUV), frames.out_iir.plane(kY), frames.out_iir.plane(kUV)}) {
+      bytes.insert(bytes.end(), plane.begin(), plane.end());
+    }
+    bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&frames.frame_sad),
+                 reinterpret_cast<uint8_t*>(&frames.frame_sad + 1));
+    return bytes;
+  }
+
+  FilterFrames frames;
+  std::vector<uint8_t> scratch;
+  mcnr_thread_pool_t pool;
+  Params params;
+};
+
+image_fmt_desc_t& desc_of(const image_t* image) {
+  return const_cast<image_t*>(image)->base.fmt_desc;
+}
+
+struct Breakage {
+  const char* what;
+  std::function<void(Params&)> apply;
+  int ret;
+  std::vector<std::string> lines;  // Before the final line kInvalid.
+};
+
+// For a 256x128 frame: quarter-size images of 64x32, a field of at least 8x4 vectors.
+const Breakage kBreakages[] = {
+    {"no current frame", [](Params& p) { p.in_curr = nullptr; }, MCNR_ERR_NULL_ARG, {}},
+    {"no current quarter", [](Params& p) { p.in_curr_ds = nullptr; }, MCNR_ERR_NULL_ARG, {}},
+    {"no recursive frame", [](Params& p) { p.in_iir = nullptr; }, MCNR_ERR_NULL_ARG, {}},
+    {"no next recursive frame", [](Params& p) { p.out_iir = nullptr; }, MCNR_ERR_NULL_ARG, {}},
+    {"no recursive quarter", [](Params& p) { p.in_iir_ds = nullptr; }, MCNR_ERR_NULL_ARG, {}},
+    {"no field", [](Params& p) { p.mv_field = nullptr; }, MCNR_ERR_NULL_ARG, {}},
+    {"no table", [](Params& p) { p.gaussian_lut = nullptr; }, MCNR_ERR_NULL_ARG, {}},
+    {"no output", [](Params& p) { p.out = nullptr; }, MCNR_ERR_NULL_ARG, {}},
+    {"no pool", [](Params& p) { p.thread_pool = nullptr; }, MCNR_ERR_NULL_ARG, {}},
+    {"nowhere for the frame SAD",
+     [](Params& p) { p.curr_frame_sad = nullptr; },
+     MCNR_ERR_NULL_ARG,
+     {}},
+    {"an NV21 frame",
+     [](Params& p) { desc_of(p.in_curr).fmt = IMAGE_FMT_NV21; },
+     MCNR_ERR,
+     {"Invalid fmt: 4\n"}},
+    {"a quarter-size frame in NV12",
+     [](Params& p) { desc_of(p.in_curr_ds).fmt = IMAGE_FMT_NV12; },
+     MCNR_ERR,
+     {"Invalid ds fmt: 1\n"}},
+    {"a current quarter too high",
+     [](Params& p) { desc_of(p.in_curr_ds).height = 34; },
+     MCNR_ERR,
+     {"Unexpected height: 34\n", "Invalid current ds image\n"}},
+    {"a recursive frame too narrow",
+     [](Params& p) { desc_of(p.in_iir).width = 254; },
+     MCNR_ERR,
+     {"Unexpected width: 254\n", "Invalid in iir image\n"}},
+    {"a next recursive frame in NV21",
+     [](Params& p) { desc_of(p.out_iir).fmt = IMAGE_FMT_NV21; },
+     MCNR_ERR,
+     {"Unexpected format: 4\n", "Invalid out iir image\n"}},
+    {"a recursive quarter too wide",
+     [](Params& p) { desc_of(p.in_iir_ds).width = 65; },
+     MCNR_ERR,
+     {"Unexpected width: 65\n", "Invalid iir ds image\n"}},
+    {"a field a column short",
+     [](Params& p) { const_cast<mv_field_t*>(p.mv_field)->width = 7; },
+     MCNR_ERR,
+     {"MV field too small\n"}},
+    {"a field a row short",
+     [](Params& p) { const_cast<mv_field_t*>(p.mv_field)->height = 3; },
+     MCNR_ERR,
+     {"MV field too small\n"}},
+    {"a table one short",
+     [](Params& p) { p.gaussian_lut_size = 63; },
+     MCNR_ERR,
+     {"Invalid gaussian lut size\n"}},
+    {"a table one long",
+     [](Params& p) { p.gaussian_lut_size = 65; },
+     MCNR_ERR,
+     {"Invalid gaussian lut size\n"}},
+    {"scratch a byte short",
+     [](Params& p) { --p.scratch_size; },
+     MCNR_ERR,
+     {"Scratch buffer too small\n"}},
+    {"no scratch", [](Params& p) { p.scratch = nullptr; }, MCNR_ERR, {"Invalid scratch\n"}},
+    {"an output too high",
+     [](Params& p) { desc_of(p.out).height = 130; },
+     MCNR_ERR,
+     {"Unexpected height: 130\n", "Invalid output image\n"}},
+};
+
+TEST(FilterEntry, RefusesABrokenRuleBeforeWritingAnything) {
+  for (const Breakage& breakage : kBreakages) {
+    EntryCall call{256, 128};
+    const std::vector<uint8_t> before = call.written();
+    Params params = call.params;
+    breakage.apply(params);
+
+    LogCapture log;
+    EXPECT_EQ(mcnr_algo_main_ds_sad_32x32(&params), breakage.ret) << breakage.what;
+    std::vector<std::string> lines = breakage.lines;
+    lines.push_back(kInvalid);
+    EXPECT_THAT(log.take(), ElementsAreArray(lines)) << breakage.what;
+    EXPECT_EQ(call.written(), before) << breakage.what;
+  }
+}
+
+TEST(FilterEntry, RefusesANullBlockAndAPoolWithoutWorkers) {
+  LogCapture log;
+  EXPECT_EQ(mcnr_algo_main_ds_sad_32x32(nullptr), MCNR_ERR_NULL_ARG);
+  EXPECT_THAT(log.take(), ElementsAreArray({kInvalid}));
+
+  EntryCall call{256, 128};
+  mcnr_thread_pool_t empty{};
+  call.params.thread_pool = &empty;
+  EXPECT_EQ(mcnr_algo_main_ds_sad_32x32(&call.params), MCNR_ERR);
+  EXPECT_THAT(log.take(),
+              testing::ElementsAre("At least one thread is required to run MCNR\n", kInvalid));
+}
+
+// The scratch for n workers is a record per worker and an alignment margin. Counted in 32 bits,
+// the smallest count whose records pass 2^32 bytes would ask for less than two records.
+TEST(FilterEntry, RefusesAThreadCountWhoseScratchSizeWouldWrap) {
+  EntryCall call{256, 128};
+  const uint32_t margin = mcnr_algo_main_ds_sad_32x32_get_scratch_size(256, 128, 0);
+  const uint32_t record = mcnr_algo_main_ds_sad_32x32_get_scratch_size(256, 128, 1) - margin;
+  const uint32_t wrapping_count = static_cast<uint32_t>((uint64_t{1} << 32) / record + 1);
+  const auto wrapped = static_cast<uint32_t>(uint64_t{wrapping_count} * record + margin);
+  ASSERT_LT(wrapped, call.params.scratch_size);
+  call.params.num_threads = wrapping_count;
+
+  LogCapture log;
+  EXPECT_EQ(mcnr_algo_main_ds_sad_32x32(&call.params), MCNR_ERR);
+  EXPECT_THAT(log.take(), testing::ElementsAre("Scratch buffer too small\n", kInvalid));
+}
+
+// Blocks that just meet the rules pass and are filtered as the scalar form filters them. A last
+// partial block of 16 columns or rows needs no vector of its own.
+TEST(FilterEntry, FiltersABlockThatJustMeetsTheRules) {
+  for (const auto& [width, height] : {std::pair{256u, 128u}, {272u, 144u}}) {
+    EntryCall call{width, height};
+    call.frames.field.width = width / 32;
+    call.frames.field.height = height / 32;
+    call.params.scratch_size =
+        mcnr_algo_main_ds_sad_32x32_get_scratch_size(width, height, kWorkers);
+    std::mt19937 random{width};
+    for (mv_t& mv : call.frames.vectors) {
+      mv = {static_cast<int8_t>(random() % 33 - 16), static_cast<int8_t>(random() % 33 - 16)};
+    }
+
+    ASSERT_EQ(mcnr_algo_main_ds_sad_32x32(&call.params), MCNR_OK) << width << "x" << height;
+    const std::vector<uint8_t> vector_form = call.written();
+    ASSERT_EQ(mcnr_algo_main_ds_sad_32x32_ref(&call.params), MCNR_OK);
+    EXPECT_EQ(vector_form, call.written()) << width << "x" << height;
+  }
+}
+
+TEST(FilterEntry, AnswersTheMemoryQueriesForTheVectorForm) {
+  const struct {
+    uint32_t width, height;
+    mcnr_algo_image_pad_params_t ds;
+  } cases[] = {{1920, 1080, {13, 33, 13}}, {1922, 1082, {13, 34, 14}}};
+  for (const auto& [width, height, ds] : cases) {
+    mcnr_algo_image_pad_params_t pad;
+    mcnr_algo_main_ds_sad_32x32_get_ds_pad_params(width, height, &pad);
+    EXPECT_EQ(pad.padding_top, ds.padding_top);
+    EXPECT_EQ(pad.padding_right, ds.padding_right);
+    EXPECT_EQ(pad.padding_bot, ds.padding_bot);
+    mcnr_algo_main_ds_sad_32x32_get_iir_pad_params(width, height, &pad);
+    EXPECT_EQ(pad.padding_top, 48u);
+    EXPECT_EQ(pad.padding_right, 128u);
+    EXPECT_EQ(pad.padding_bot, 48u);
+  }
+  EXPECT_EQ(mcnr_algo_main_ds_sad_32x32_get_scratch_size(1920, 1080, 4), 148'608u);
+
+  std::vector<uint8_t> bytes(64, 0x5a);
+  buf_desc_t buf{.fd = -1, .ptr = bytes.data(), .size = 60};
+  const mcnr_algo_image_pad_desc_t pad_desc{};
+  mcnr_algo_main_ds_sad_32x32_init_iir_pad_buf(&buf, nullptr, nullptr);
+  EXPECT_EQ(bytes, std::vector<uint8_t>(64, 0x5a));
+  mcnr_algo_main_ds_sad_32x32_init_ds_pad_buf(&buf, nullptr, &pad_desc);
+  std::vector<uint8_t> zeroed(64, 0);
+  std::fill(zeroed.begin() + 60, zeroed.end(), 0x5a);
+  EXPECT_EQ(bytes, zeroed);
+}
+
+}  // namespace
+}  // namespace mcnr::test
