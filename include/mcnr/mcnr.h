@@ -31,3 +31,11 @@
 #include <mcnr/filter/mcnr_algo_main_ds_sad_32x32_zsu.h>
 #include <mcnr/filter/mcnr_ctrls.h>
 #include <mcnr/filter/mcnr_ret.h>
+
+// Engine
+#include <mcnr/engine/mbi.h>
+#include <mcnr/engine/mbi_fmt_def.h>
+#include <mcnr/engine/mcnr_algo_api.h>
+#include <mcnr/engine/mcnr_algo_ds_4x.h>
+#include <mcnr/engine/mcnr_crc.h>
+#include <mcnr/engine/mcnr_ctrls.h>

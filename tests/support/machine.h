@@ -10,7 +10,8 @@
 
 namespace mcnr::test {
 
-constexpr std::array kBackends{zsu::Backend::kPortable, zsu::Backend::kAvx2, zsu::Backend::kAvx512};
+inline constexpr std::array kBackends{zsu::Backend::kPortable, zsu::Backend::kAvx2,
+                                      zsu::Backend::kAvx512};
 
 constexpr const char* backend_name(zsu::Backend backend) {
   return std::array{"portable", "avx2", "avx512"}[static_cast<int>(backend)];

@@ -1,0 +1,143 @@
+// Two cascaded halvings of a luma plane, a register of results at a time.
+//
+// A halving turns three rows into one line of results at the even positions. Its 1-2-1 sums along
+// a row come from the byte pairs (2i, 2i + 1), weighted 2 and 1, plus the byte 2i - 1 of the pair
+// before; the rows are then weighted 1, 2, 1. The first halving's lines go to a ring of three, from
+// which the second halving makes each output row: every half line is computed once. The plane is
+// worked in strips of columns so that the ring has a fixed size, whatever the width.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "engine/mcnr_algo_ds_4x_zsu.h"
+#include "zsu/vector.h"
+
+namespace mcnr::ZSU_BACKEND {
+namespace {
+
+using namespace zsu;
+
+constexpr int kTaps = 3;              // Rows, or columns, that one result of a halving reads.
+constexpr int kWeightShift = 4;       // The weights of a result add up to 16.
+constexpr uint32_t kScale = 4;        // Input pixels per output pixel, each way.
+constexpr int kRingLines = kTaps;     // Half lines kept: those that one output row reads.
+constexpr int kStepOutputs = kBytes;  // Results of one step, from two registers of each row.
+
+// Output columns per strip. A strip after the first starts its half lines one column early, the
+// left neighbour of its first result.
+constexpr uint32_t kStripOutputs = 512;
+constexpr uint32_t kRingLineBytes = 2 * kStripOutputs + 1;
+
+using Rows = std::array<const uint8_t*, kTaps>;
+using Ring = std::array<std::array<uint8_t, kRingLineBytes>, kRingLines>;
+
+constexpr int kRowWeights[kTaps] = {1, 2, 1};
+
+// Lane i holds p[2i - 1] + 2 p[2i] + p[2i + 1], where p[-1] is read from memory or, with
+// kRepeatLeft, is p[0].
+template <bool kRepeatLeft>
+ZSU_INLINE u16v row_sums(const uint8_t* p) {
+  const auto pairs = load<u8v>(p);
+  const u8v before = kRepeatLeft ? shuffle(pairs, pairs, [](int i) { return i == 0 ? 0 : i - 1; })
+                                 : load<u8v>(p - 1);
+  return dot_pairs<2, 1>(pairs) + (as<u16v>(before) & 0xff);
+}
+
+// kStepOutputs results of one halving from the positions 0, 2, ... of three rows.
+template <bool kRepeatLeft>
+ZSU_INLINE u8v halve_step(const Rows& rows) {
+  u16v lower{};
+  u16v upper{};
+#pragma GCC unroll 3
+  for (int r = 0; r < kTaps; ++r) {
+    const auto weight = static_cast<uint16_t>(kRowWeights[r]);
+    lower += weight * row_sums<kRepeatLeft>(rows[r]);
+    upper += weight * row_sums<false>(rows[r] + kBytes);
+  }
+  return narrow(lower >> kWeightShift, upper >> kWeightShift);
+}
+
+// The last results of a line, from copies, so that nothing is read or written beyond the line.
+void halve_tail(const Rows& rows, uint32_t count, bool left_in_memory, uint8_t* out) {
+  uint8_t staged[kTaps][1 + 2 * kStepOutputs] = {};
+  Rows staged_rows;
+  for (int r = 0; r < kTaps; ++r) {
+    staged[r][0] = left_in_memory ? rows[r][-1] : rows[r][0];
+    std::memcpy(&staged[r][1], rows[r], 2 * size_t{count});
+    staged_rows[r] = &staged[r][1];
+  }
+  uint8_t results[kStepOutputs];
+  store(results, halve_step<false>(staged_rows));
+  std::memcpy(out, results, count);
+}
+
+// `count` results of one halving from the even positions of three rows. The left neighbour of
+// position 0 lies just before it when `left_in_memory`, and is position 0 itself otherwise.
+void mcnr_algo_ds_2x_plane_y_zsu_line(Rows rows, uint32_t count, bool left_in_memory,
+                                      uint8_t* out) {
+  const auto advance = [&rows] {
+    for (auto& row : rows) row += 2 * kStepOutputs;
+  };
+  uint32_t done = 0;
+  if (!left_in_memory && count >= kStepOutputs) {
+    store(out, halve_step<true>(rows));
+    advance();
+    done = kStepOutputs;
+    left_in_memory = true;
+  }
+  for (; count - done >= kStepOutputs; done += kStepOutputs) {
+    store(out + done, halve_step<false>(rows));
+    advance();
+  }
+  if (done < count) halve_tail(rows, count - done, left_in_memory, out + done);
+}
+
+// Starts the rows of the next output row on their way to the cache; the host's prefetcher follows
+// each row on from there.
+void prefetch_rows(const uint8_t* row, size_t stride) {
+  for (uint32_t r = 0; r < kScale; ++r, row += stride) prefetch(row);
+}
+
+// Output columns i0 to i1 - 1 of the range's rows.
+void ds_4x_strip(const mcnr_algo_ds_4x_plane_y_zsu_worker_args_t& range, uint32_t i0, uint32_t i1,
+                 Ring& ring) {
+  const bool lead = i0 > 0;  // Whether the half lines start one column early.
+  const uint32_t half_count = 2 * (i1 - i0) + lead;
+  const uint8_t* const first = range.plane_ptr + kScale * i0 - 2 * lead;
+  const auto input_row = [&](uint32_t y) { return first + size_t{y} * range.stride; };
+  const auto slot = [&ring](uint32_t k) -> uint8_t* { return ring[k % kRingLines].data(); };
+
+  // Half row k, from input rows 2k - 1 (row 0 for k = 0), 2k and 2k + 1.
+  const auto halve_rows = [&](uint32_t k) {
+    const uint32_t above = k == 0 ? 0 : 2 * k - 1;
+    mcnr_algo_ds_2x_plane_y_zsu_line({input_row(above), input_row(2 * k), input_row(2 * k + 1)},
+                                     half_count, lead, slot(k));
+  };
+
+  const uint32_t q0 = range.start / kScale;
+  const uint32_t q1 = range.end / kScale;
+  if (q0 > 0) halve_rows(2 * q0 - 1);
+  for (uint32_t q = q0; q < q1; ++q) {
+    if (q + 1 < q1) prefetch_rows(input_row(kScale * (q + 1)), range.stride);
+    halve_rows(2 * q);
+    halve_rows(2 * q + 1);
+    const uint32_t above = q == 0 ? 0 : 2 * q - 1;
+    mcnr_algo_ds_2x_plane_y_zsu_line(
+        {slot(above) + lead, slot(2 * q) + lead, slot(2 * q + 1) + lead}, i1 - i0, lead,
+        range.plane_ptr_ds + size_t{q} * range.stride_ds + i0);
+  }
+}
+
+}  // namespace
+
+void mcnr_algo_ds_4x_plane_y_zsu_range(const mcnr_algo_ds_4x_plane_y_zsu_worker_args_t& range) {
+  if (range.width == 0 || range.height == 0 || range.start == range.end) return;
+  Ring ring;
+  const uint32_t outputs = range.width / kScale;
+  for (uint32_t i0 = 0; i0 < outputs; i0 += kStripOutputs) {
+    ds_4x_strip(range, i0, std::min(i0 + kStripOutputs, outputs), ring);
+  }
+}
+
+}  // namespace mcnr::ZSU_BACKEND
