@@ -91,8 +91,13 @@ static inline int zr_fsem_impl_try_down(zr_fsem_t* fsem) {
   return zr_atomic_impl_zentara_fetch_add_unless32(&fsem->sem, -1, 0) != 0;
 }
 
+// Tries made before the slow path, which a hand-over between running threads seldom needs.
+enum { ZR_FSEM_INLINE_TRIES = 2 };
+
 static inline void zr_fsem_down(zr_fsem_t* fsem) {
-  if (zr_fsem_impl_try_down(fsem) || zr_fsem_impl_try_down(fsem)) return;
+  for (int i = 0; i < ZR_FSEM_INLINE_TRIES; ++i) {
+    if (zr_fsem_impl_try_down(fsem)) return;
+  }
   zr_fsem_impl_down_main_(fsem);
 }
 

@@ -11,7 +11,7 @@ MCNR_BEGIN_DECLS
 // A service that a platform may lack. Its address is then null: test it before each call.
 #define SYL_OPTIONAL MCNR_API __attribute__((weak))
 
-#define SYL_PRINTF(format_index) __attribute__((format(printf, format_index, format_index + 1)))
+#define SYL_PRINTF(format_index) __attribute__((format(printf, (format_index), (format_index) + 1)))
 
 // Log
 
