@@ -144,5 +144,8 @@ ZSU_INLINE V duplicate_even(V v) {
 // Asks for the cache line at `address` to be brought into the L2 cache. Never faults.
 ZSU_INLINE void prefetch(const void* address) { __builtin_prefetch(address, 0, 2); }
 
+// The same for a line that is about to be written, so that the write need not wait for it.
+ZSU_INLINE void prefetch_for_write(const void* address) { __builtin_prefetch(address, 1, 2); }
+
 }  // namespace ZSU_BACKEND
 }  // namespace zsu

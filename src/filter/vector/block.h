@@ -45,9 +45,11 @@ ZSU_INLINE void prefetch_plane(const uint8_t* first, ptrdiff_t stride, int width
   for (int r = 0; r < rows; ++r) prefetch(first + r * stride + width - 1);
 }
 
-// What the next block will read of a candidate's rows, for a vector like this one, and what this
-// block's own part will need of the current frame when its window is finished. A window reads and
-// writes 48 rows at once, too many for the cache's own prefetcher to follow.
+// What the next block will read of a candidate's rows, for a vector like this one, and what the
+// window will read of the current frame and write of the outputs. A window reads and writes 48 rows
+// at once, too many for the cache's own prefetcher to follow. The current frame and the outputs are
+// asked for a span ahead of the block's own part, so that the last line of a window has been asked
+// for two blocks before the window.
 ZSU_INLINE void prefetch_cand_y(const process_blk_ctx_t& ctx, const Candidate& cand) {
   const auto& prev = ctx.in_frame_prev.y;
   prefetch_plane(prev.at(cand.pos_x + kSpan, cand.pos_y), prev.stride_, BLK_SIZE, ctx.extent_y);
@@ -59,11 +61,41 @@ ZSU_INLINE void prefetch_cand_uv(const process_blk_ctx_t& ctx, const Candidate& 
                  ctx.extent_y / 2);
 }
 
+// The first of the 32 columns asked for: inside the row, so that no line of another strip's rows,
+// which another thread may be writing, is asked for.
+ZSU_INLINE int get_prefetch_column(const process_blk_ctx_t& ctx, int pos_x) {
+  return clamp(pos_x + kSpan, 0, std::max(static_cast<int>(ctx.out_frame.y.width_) - BLK_SIZE, 0));
+}
+
 ZSU_INLINE void prefetch_curr(const process_blk_ctx_t& ctx, int pos_x) {
-  const int x = std::max(pos_x, 0);
+  const int x = get_prefetch_column(ctx, pos_x);
   const auto& curr = ctx.in_frame_curr;
   prefetch_plane(curr.y.at(x, ctx.pos_y), curr.y.stride_, BLK_SIZE, ctx.extent_y);
   prefetch_plane(curr.u.row(ctx.pos_y / 2) + x, curr.u.stride_, BLK_SIZE, ctx.extent_y / 2);
+}
+
+ZSU_INLINE void prefetch_out_plane(uint8_t* first, ptrdiff_t stride, int rows) {
+  for (int r = 0; r < rows; ++r) prefetch_for_write(first + r * stride + BLK_SIZE - 1);
+}
+
+ZSU_INLINE void prefetch_out(const process_blk_ctx_t& ctx, int pos_x) {
+  const int x = get_prefetch_column(ctx, pos_x);
+  for (const OutFrameView* out : {&ctx.out_frame, &ctx.out_frame_iir}) {
+    prefetch_out_plane(out->y.at(x, ctx.pos_y), out->y.stride_, ctx.extent_y);
+    prefetch_out_plane(out->u.row(ctx.pos_y / 2) + x, out->u.stride_, ctx.extent_y / 2);
+  }
+}
+
+// Where both vectors are the same, so are the scores: the central candidate takes the upper one's.
+ZSU_INLINE void copy_scores(const Candidate& from, const Candidate& to) {
+  for (int t = 0; t < BLK_SIZE; ++t) {
+    for (int v = 0; v < kSpanBytes; ++v) {
+      store(to.bf + t * kBfRowBytes + v * kBytes,
+            load<u8v>(from.bf + t * kBfRowBytes + v * kBytes));
+      store(to.gaussian + t * kBfRowBytes + v * kBytes,
+            load<u8v>(from.gaussian + t * kBfRowBytes + v * kBytes));
+    }
+  }
 }
 
 // EDGE_Y and EDGE_X are the border classes of the strip and of the block: whether a candidate's
@@ -80,11 +112,19 @@ template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
   prefetch_curr(ctx, pos_x);
 
   const bf_ctx_t bf_ctx = load_curr_ds_wx32(ctx, pos_x, kEdge);
-  for (const Candidate& cand : cands) {
-    compute_bf<kEdge>(bf_ctx, ctx.in_frame_prev_ds, cand.pos_y, cand.pos_x, cand.bf, cand.gaussian);
+  const Candidate& upper = cands[kUpper];
+  compute_bf<kEdge>(bf_ctx, ctx.in_frame_prev_ds, upper.pos_y, upper.pos_x, upper.bf,
+                    upper.gaussian);
+  const Candidate& central = cands[kCentral];
+  if (mv_u.x == mv_c.x && mv_u.y == mv_c.y) {
+    copy_scores(upper, central);
+  } else {
+    compute_bf<kEdge>(bf_ctx, ctx.in_frame_prev_ds, central.pos_y, central.pos_x, central.bf,
+                      central.gaussian);
   }
 
   for (const Candidate& cand : cands) prefetch_cand_uv(ctx, cand);
+  prefetch_out(ctx, pos_x);
 
   const int out_end = std::min(pos_x + BLK_SIZE, static_cast<int>(ctx.out_frame.y.width_));
   const int out_begin = ctx.finished_x;

@@ -8,6 +8,27 @@
 
 #include "filter/vector/compute_bf.h"
 
+// Under a sanitizer every check is copied into each unrolled row and each inlined step, which took
+// the compiler minutes for this file. There the steps are left to the compiler's judgement; the
+// arithmetic is the same.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define MCNR_BF_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MCNR_BF_SANITIZED 1
+#endif
+
+#ifdef MCNR_BF_SANITIZED
+#define BF_INLINE inline
+#define BF_UNROLL(count)
+#else
+#define BF_INLINE ZSU_INLINE
+#define BF_UNROLL(count) _Pragma(BF_STRINGIFY(GCC unroll count))
+#endif
+#define BF_STRINGIFY(text) #text
+
 namespace mcnr::ZSU_BACKEND {
 namespace {
 
@@ -33,12 +54,10 @@ struct PairMask {
   int col_end;
 };
 
-ZSU_INLINE bool inside(int index, int size) {
-  return static_cast<unsigned>(index) < unsigned(size);
-}
+BF_INLINE bool inside(int index, int size) { return static_cast<unsigned>(index) < unsigned(size); }
 
-ZSU_INLINE PairMask compute_edge_mask(const bf_ctx_t& ctx, const ds_window_t& prev, int pairing_y,
-                                      int pairing_x) {
+BF_INLINE PairMask compute_edge_mask(const bf_ctx_t& ctx, const ds_window_t& prev, int pairing_y,
+                                     int pairing_x) {
   const ds_window_t& curr = ctx.curr_ds;
   PairMask mask;
   for (int j = 0; j < kDiffRows; ++j) {
@@ -54,13 +73,13 @@ ZSU_INLINE PairMask compute_edge_mask(const bf_ctx_t& ctx, const ds_window_t& pr
 }
 
 // Stores the low byte of each lane.
-ZSU_INLINE void store_bytes(uint8_t* bytes, u16v words) {
+BF_INLINE void store_bytes(uint8_t* bytes, u16v words) {
   const u8v packed = narrow(words, words);
   __builtin_memcpy(bytes, &packed, kWordLanes);
 }
 
 // The quotient of a SAD by cols x rows pairs, each 0 to 3; 64 for no pair.
-ZSU_INLINE u16v compute_div_max_9_handle_0(u16v sad, u16v cols, int rows) {
+BF_INLINE u16v compute_div_max_9_handle_0(u16v sad, u16v cols, int rows) {
   if (rows == 0) return splat<u16v>(kNoPairs);
   const u16v third = splat<u16v>(kThird);
   u16v quotient = cols == 3 ? mul_high(sad, third) : cols == 2 ? sad >> 1 : sad;
@@ -70,7 +89,7 @@ ZSU_INLINE u16v compute_div_max_9_handle_0(u16v sad, u16v cols, int rows) {
 }
 
 // |a - b| of samples widened to words, whose difference cannot wrap.
-ZSU_INLINE u16v abs_diff_samples(u16v a, u16v b) {
+BF_INLINE u16v abs_diff_samples(u16v a, u16v b) {
   const i16v diff = as<i16v>(a) - as<i16v>(b);
   return as<u16v>(diff < 0 ? -diff : diff);
 }
@@ -80,12 +99,12 @@ using ChunkRow = u16v[kChunks];
 
 // Lanes moved down by `shift` across a row of vectors: the row's sums over three cells.
 template <int SHIFT>
-ZSU_INLINE u16v shift_lanes(const ChunkRow& row, int chunk) {
+BF_INLINE u16v shift_lanes(const ChunkRow& row, int chunk) {
   const u16v next = row[chunk + 1 < kChunks ? chunk + 1 : chunk];
   return shuffle(row[chunk], next, [](int i) { return i + SHIFT; });
 }
 
-ZSU_INLINE void sum_across(const ChunkRow& cells, ChunkRow& sums) {
+BF_INLINE void sum_across(const ChunkRow& cells, ChunkRow& sums) {
   for (int c = 0; c < kChunks; ++c) {
     sums[c] = cells[c] + shift_lanes<1>(cells, c) + shift_lanes<2>(cells, c);
   }
@@ -94,8 +113,8 @@ ZSU_INLINE void sum_across(const ChunkRow& cells, ChunkRow& sums) {
 // The centres of one pairing: the differences of each row summed across three cells, then down
 // three rows, and divided by the number of pairs.
 template <bool EDGE>
-ZSU_INLINE void score_pairing(const bf_ctx_t& ctx, const ds_window_t& prev, int pairing_y,
-                              int pairing_x, CentreRows& centres) {
+BF_INLINE void score_pairing(const bf_ctx_t& ctx, const ds_window_t& prev, int pairing_y,
+                             int pairing_x, CentreRows& centres) {
   const ds_window_t& curr = ctx.curr_ds;
   PairMask mask{};
   ChunkRow col_mask;
@@ -113,8 +132,10 @@ ZSU_INLINE void score_pairing(const bf_ctx_t& ctx, const ds_window_t& prev, int 
     sum_across(counted, cols);
   }
 
-  ChunkRow across[kDiffRows];
-#pragma GCC unroll 11
+  // Each row of centres is scored as soon as its three rows of sums are there, so that no more
+  // than three stay live.
+  ChunkRow across[kNeighbours];
+  BF_UNROLL(11)
   for (int j = 0; j < kDiffRows; ++j) {
     ChunkRow diffs;
     for (int c = 0; c < kChunks; ++c) {
@@ -123,14 +144,12 @@ ZSU_INLINE void score_pairing(const bf_ctx_t& ctx, const ds_window_t& prev, int 
                            load_widened(prev.rows[j + pairing_y] + pairing_x + c * kWordLanes));
       if constexpr (EDGE) diffs[c] &= mask.rows[j] ? col_mask[c] : u16v{};
     }
-    sum_across(diffs, across[j]);
-  }
-
-#pragma GCC unroll 9
-  for (int k = 0; k < kCentreRows; ++k) {
+    sum_across(diffs, across[j % kNeighbours]);
+    const int k = j - (kNeighbours - 1);
+    if (k < 0) continue;
     const int rows = mask.rows[k] + mask.rows[k + 1] + mask.rows[k + 2];
     for (int c = 0; c < kChunks; ++c) {
-      const u16v sad = across[k][c] + across[k + 1][c] + across[k + 2][c];
+      const u16v sad = across[0][c] + across[1][c] + across[2][c];
       const u16v score = EDGE ? compute_div_max_9_handle_0(sad, cols[c], rows)
                               : mul_high(sad, splat<u16v>(kNinth));
       store_bytes(&centres[k][pairing_x * kCentreLanes + c * kWordLanes], score);
@@ -156,10 +175,16 @@ constexpr ExpandIndex kExpandIndex = [] {
 constexpr int kSpanVectors = kSpan / kBytes;
 using SpanRow = u8v[kSpanVectors];
 
+// The vectors of a row of centres that hold a pairing used: without a second pairing across, only
+// those of the first, where it has vectors of its own.
+template <int ALIGNMENT_X>
+constexpr int kUsedVectors =
+    ALIGNMENT_X == 0 && kCentreLanes >= kBytes ? kCentreLanes / kBytes : kSpanVectors;
+
 // Vector V of a span row from a row of centres. With one or two vectors a row, a fixed shuffle;
 // narrower vectors look the bytes up.
 template <int ALIGNMENT_X, int V>
-ZSU_INLINE u8v spread_centres(const SpanRow& centres) {
+BF_INLINE u8v spread_centres(const SpanRow& centres) {
   if constexpr (kSpanVectors <= 2) {
     return shuffle(centres[0], centres[kSpanVectors - 1],
                    [](int i) { return int{kExpandIndex<ALIGNMENT_X>.bytes[V * kBytes + i]}; });
@@ -171,7 +196,7 @@ ZSU_INLINE u8v spread_centres(const SpanRow& centres) {
 }
 
 template <int ALIGNMENT_X, int... V>
-ZSU_INLINE void spread_row(const SpanRow& centres, SpanRow& row, std::integer_sequence<int, V...>) {
+BF_INLINE void spread_row(const SpanRow& centres, SpanRow& row, std::integer_sequence<int, V...>) {
   ((row[V] = spread_centres<ALIGNMENT_X, V>(centres)), ...);
 }
 
@@ -179,8 +204,8 @@ ZSU_INLINE void spread_row(const SpanRow& centres, SpanRow& row, std::integer_se
 // the 32 rows of the planes. Row t takes centre row (t + 2) / 4 of its own pairing down, so each
 // row of centres serves a run of up to four rows per pairing.
 template <int ALIGNMENT_Y, int ALIGNMENT_X>
-ZSU_INLINE void upsample_packed_bf(const bf_ctx_t& ctx, const CentreRows* centres, uint8_t* bf,
-                                   uint8_t* gaussian) {
+BF_INLINE void upsample_packed_bf(const bf_ctx_t& ctx, const CentreRows* centres, uint8_t* bf,
+                                  uint8_t* gaussian) {
   const ByteTable gaussian_lut{ctx.gaussian_lut_s};
   const u8v thresh = splat<u8v>(ctx.sad_thresh);
   constexpr auto kVectors = std::make_integer_sequence<int, kSpanVectors>{};
@@ -190,6 +215,10 @@ ZSU_INLINE void upsample_packed_bf(const bf_ctx_t& ctx, const CentreRows* centre
     for (int pairing_y = 0; pairing_y < (ALIGNMENT_Y == 0 ? 1 : 2); ++pairing_y) {
       SpanRow term, weight, terms, weights;
       for (int v = 0; v < kSpanVectors; ++v) {
+        if (v >= kUsedVectors<ALIGNMENT_X>) {
+          term[v] = weight[v] = u8v{};
+          continue;
+        }
         const u8v score = load<u8v>(centres[pairing_y][k] + v * kBytes);
         term[v] = score <= thresh ? score : u8v{};
         weight[v] = gaussian_lut[score];
