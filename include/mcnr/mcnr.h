@@ -39,3 +39,5 @@
 #include <mcnr/engine/mcnr_algo_ds_4x.h>
 #include <mcnr/engine/mcnr_crc.h>
 #include <mcnr/engine/mcnr_ctrls.h>
+#include <mcnr/engine/mcnr_dsp_api.h>
+#include <mcnr/engine/mcnr_roi_split.h>

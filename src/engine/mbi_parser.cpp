@@ -48,6 +48,23 @@ void run_kernel(const MbiLinePairs& pairs, uint32_t line_pairs) {
   ZSU_SELECT(mbi_parser_process_DUNE_zsu_range_main)(pairs, 0, line_pairs);
 }
 
+// When the frame ends in the first half of a 32-pixel column, the grid's last unit of 16 pixels
+// lies beyond the picture and its records are those of the next line pair's left edge. Those
+// vectors enter the median of the frame's last 32x32 column, so a right edge that moves otherwise
+// than the left one would take its motion: the unit repeats its left neighbour instead, as the
+// motion search itself fills the grid beyond the picture.
+void repeat_last_unit(mv_field_t& field, uint32_t frame_width) {
+  if (kRowsPerPair * uint64_t{field.width} != lcu_recs_to_skip(frame_width) + kRecordsPerUnit) {
+    return;
+  }
+  const uint32_t w = field.width;
+  for (uint32_t j = 0; j < field.height; ++j) {
+    mv_t* row = field.ptr + size_t{j} * field.elem_stride;
+    row[w - 2] = row[w - 4];
+    row[w - 1] = row[w - 3];
+  }
+}
+
 int mbi_parser_process_DUNE(const mbi_t& mbi, mv_field_t& field, uint32_t frame_width) {
   if (field.width % kGridMultiple != 0 || field.height % kGridMultiple != 0) {
     return ZR_FAIL(kFailure, "%s: MV width and height must be multiples of 4\n",
@@ -61,6 +78,7 @@ int mbi_parser_process_DUNE(const mbi_t& mbi, mv_field_t& field, uint32_t frame_
                            .field_stride = field.elem_stride,
                            .width = field.width};
   run_kernel(pairs, field.height / kRowsPerPair);
+  repeat_last_unit(field, frame_width);
   return 0;
 }
 

@@ -75,14 +75,16 @@ mv_t plain_vector(uint32_t word) {
 }
 
 // Rows 2b and 2b + 1 of column c come from records 2c and 2c + 1 of line pair b, which begins
-// four records for every 16 pixels of the frame's width after the one before.
+// four records for every 16 pixels of the frame's width after the one before. A unit that lies
+// beyond the line pair repeats the one to its left.
 std::vector<uint8_t> plain_field(const GuardedRecords& records, const GuardedField& field,
                                  uint32_t frame_width, std::vector<uint8_t> expected) {
   const uint32_t skip = 4 * ((frame_width + 15) / 16);
   const mv_field_t& f = field.field;
   for (uint32_t j = 0; j < f.height; ++j) {
     for (uint32_t i = 0; i < f.width; ++i) {
-      const mv_t mv = plain_vector(records.word(size_t{j / 2} * skip + 2 * i + j % 2));
+      const uint32_t c = 2 * i < skip ? i : i - 2;
+      const mv_t mv = plain_vector(records.word(size_t{j / 2} * skip + 2 * c + j % 2));
       std::memcpy(&expected[sizeof(mv_t) * (i + size_t{j} * f.elem_stride)], &mv, sizeof mv);
     }
   }
@@ -93,7 +95,7 @@ using MbiParser = BackendTest;
 INSTANTIATE_FOR_BACKENDS(MbiParser);
 
 // Grids on both sides of every back end's step, over frames whose line pairs are exactly as wide
-// as the grid and frames whose last unit of 16 pixels lies in the grid's next line pair.
+// as the grid and frames whose line pairs end one unit of 16 pixels before the grid does.
 TEST_P(MbiParser, EqualsItsFormula) {
   constexpr uint32_t kMaxWidth = 72;
   for (uint32_t width = 4; width <= kMaxWidth; width += 4) {

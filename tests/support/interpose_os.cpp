@@ -11,6 +11,8 @@ INTERPOSE_FALLIBLE(nuko_thread_create, int,
                     void* arg),
                    (thread, attr, entry, arg), NUKO_ENOTHREAD)
 INTERPOSE_FALLIBLE(nuko_thread_get_priority, int, (nuko_thread_t thread), (thread), -1)
+INTERPOSE_RELEASE(nuko_thread_join, int, (nuko_thread_t thread, int* status), (thread, status),
+                  NUKO_EINVALID)
 INTERPOSE(nuko_futex_wake, int, (void* address, int count), (address, count))
 INTERPOSE_FALLIBLE(nuko_mem_pool_attach, int, (const char* name, nuko_mem_pool_t* pool),
                    (name, pool), NUKO_EINVALID)

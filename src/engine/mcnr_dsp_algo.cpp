@@ -1,0 +1,133 @@
+// The filtering step. The algorithm reads the caller's input and writes the caller's output where
+// it can use them in place; otherwise the input is decoded or copied into the internal input frame
+// and the result goes through an internal output frame, from which it is encoded or copied.
+#include "engine/mcnr_dsp_algo.h"
+
+#include <mcnr/engine/mcnr_algo_api.h>
+#include <mcnr/filter/mcnr_ret.h>
+#include <mcnr/foundation/image_roi_split.h>
+
+#include <utility>
+
+#include "engine/mcnr_dma.h"
+#include "engine/mcnr_dsp.h"
+#include "engine/mcnr_dsp_clock.h"
+#include "foundation/os/align.h"
+#include "foundation/os/log.h"
+
+namespace mcnr {
+namespace {
+
+constexpr uint32_t kAlignment = MCNR_ALGO_ALIGNMENT;
+constexpr uint32_t kResAlignment = MCNR_ALGO_RES_ALIGNMENT;
+constexpr uint32_t kLuma = IMAGE_FMT_NV12_PLANE_Y;
+
+int32_t linear_fmt(int32_t fmt) {
+  return image_fmt_is_komp(fmt) ? image_fmt_to_komp_inv_(fmt) : fmt;
+}
+
+// The internal frames are NV12 frames for every stream, so those of an NV21 stream hold V before
+// U; the line colour goes into them the same way round.
+mcnr_roi_split_params_t split_params_for(const mcnr_ctx& ctx,
+                                         const mcnr_roi_split_params_t& asked) {
+  mcnr_roi_split_params_t split = asked;
+  if (linear_fmt(ctx.open_params.in_fmt) == IMAGE_FMT_NV21) {
+    std::swap(split.trans_line_cu, split.trans_line_cv);
+  }
+  return split;
+}
+
+int decode_input(mcnr_ctx_t ctx, const image_t* in) {
+  ZR_LOG_LOW("Decoding input\n");
+  const Stopwatch watch;
+  const int ret = mcnr_dma_decode(&ctx->dma_ctx, image_get_const_buf_desc(in),
+                                  image_get_const_buf_desc(&ctx->algo_in[0]));
+  ZR_LOG_LOW("DMA decode cycles: %llu\n", llu(watch.cycles()));
+  if (ret) return ZR_FAIL(ret, "Failed to decode KOMP input, ret: %d\n", ret);
+  return MCNR_OK;
+}
+
+int copy_input(mcnr_ctx_t ctx, const image_t* in) {
+  ZR_LOG_LOW("Copying input image for processing\n");
+  if (int ret = image_copy_to(in, &ctx->algo_in[0])) {
+    return ZR_FAIL(MCNR_ERR, "Unable to copy input frame into scratch, ret: %d\n", ret);
+  }
+  return MCNR_OK;
+}
+
+// The frame the algorithm reads: `in` itself, or the internal input frame made from it.
+int take_input(mcnr_ctx_t ctx, const image_t* in, const image_t** algo_in) {
+  *algo_in = &ctx->algo_in[0];
+  if (image_fmt_is_komp(in->base.fmt_desc.fmt)) return decode_input(ctx, in);
+  if (!is_compliant_with_algo_req(*in)) return copy_input(ctx, in);
+  *algo_in = in;
+  return MCNR_OK;
+}
+
+// The algorithm into `target`, or, for a region of interest, into the second internal output
+// frame, which the split then composes with the unfiltered input into `target`.
+int run_algo(mcnr_ctx_t ctx, const image_t* algo_in, const mbi_t* mbi,
+             const mcnr_process_params_t& params, image_t* target) {
+  image_t* filtered = params.roi_en ? &ctx->algo_out[1] : target;
+  if (int ret = mcnr_algo_process(&ctx->algo_ctx, &ctx->ctrls.algo_ctrls, ctx->cnt, algo_in, mbi,
+                                  filtered)) {
+    return ZR_FAIL(ret, "Failed to run algo process, ret: %d\n", ret);
+  }
+  if (!params.roi_en) return MCNR_OK;
+
+  ZR_LOG_LOW("Processing ROI split\n");
+  const mcnr_roi_split_params_t split = split_params_for(*ctx, *params.roi_split_params);
+  if (int ret = image_roi_split(filtered, algo_in, &split, target)) {
+    return ZR_FAIL(ret, "Failed to run ROI split, ret: %d\n", ret);
+  }
+  return MCNR_OK;
+}
+
+// From the internal output frame into the caller's output.
+int deliver(mcnr_ctx_t ctx, const image_t* target, image_t* out) {
+  if (image_fmt_is_komp(out->base.fmt_desc.fmt)) {
+    ZR_LOG_LOW("Encoding output\n");
+    const Stopwatch watch;
+    const int ret = mcnr_dma_encode(&ctx->dma_ctx, image_get_const_buf_desc(target),
+                                    image_get_const_buf_desc(out));
+    ZR_LOG_LOW("DMA encode cycles: %llu\n", llu(watch.cycles()));
+    if (ret) return ZR_FAIL(ret, "Failed to encode into KOMP output, ret: %d\n", ret);
+    return MCNR_OK;
+  }
+  ZR_LOG_LOW("Copying processed output\n");
+  if (int ret = image_copy_to(target, out)) {
+    return ZR_FAIL(MCNR_ERR, "Unable to copy into the external output frame, ret: %d\n", ret);
+  }
+  return MCNR_OK;
+}
+
+}  // namespace
+
+bool is_compliant_with_algo_req(const image_t& image) {
+  const image_fmt_desc_t& desc = image.base.fmt_desc;
+  return desc.fmt == IMAGE_FMT_NV12 && desc.width % kResAlignment == 0 &&
+         desc.height % kResAlignment == 0 && desc.plane_desc[kLuma].stride % kAlignment == 0 &&
+         is_aligned(image_get_plane_ptr(&image, kLuma), kAlignment);
+}
+
+int algo_process(mcnr_ctx_t ctx, const image_t* in, const mbi_t* mbi,
+                 const mcnr_process_params_t* params, image_t* out) {
+  ZR_LOG_LOW("%s\n", __func__);
+  const Stopwatch watch;
+
+  const image_t* algo_in = nullptr;
+  if (int ret = take_input(ctx, in, &algo_in)) return ret;
+  image_t* target = is_compliant_with_algo_req(*out) ? out : &ctx->algo_out[0];
+
+  ZR_LOG_LOW("Processing input image\n");
+  if (int ret = run_algo(ctx, algo_in, mbi, *params, target)) return ret;
+  if (target != out) {
+    if (int ret = deliver(ctx, target, out)) return ret;
+  }
+
+  ZR_LOG_LOW("algo process time: %llu\n", llu(watch.us()));
+  ZR_LOG_LOW("algo_process cycles: %llu\n", llu(watch.cycles()));
+  return MCNR_OK;
+}
+
+}  // namespace mcnr

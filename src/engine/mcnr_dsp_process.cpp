@@ -1,0 +1,246 @@
+// The frame pipeline: the checks of one processing call, the mapping of the caller's buffers, the
+// choice of motion path and the sequence state that the paths leave behind.
+#include <mcnr/engine/mcnr_dsp_api.h>
+#include <mcnr/filter/mcnr_ret.h>
+#include <mcnr/foundation/buf_desc.h>
+
+#include "engine/mcnr_dsp.h"
+#include "engine/mcnr_dsp_algo.h"
+#include "engine/mcnr_dsp_ofe.h"
+#include "foundation/os/log.h"
+
+namespace mcnr {
+namespace {
+
+constexpr uint32_t kMaxInputs = 2;
+
+// One call's frames and motion info. After the input rules: without inputs `in` is null, and so
+// is `out` unless a frame is held back to be flushed into it; `mbi` is the caller's only for one
+// input on a stream that does not search motion itself.
+struct ProcessCall {
+  image_t* in;
+  uint32_t num_in;
+  mbi_t* mbi;
+  image_t* out;
+};
+
+struct InputRule {
+  bool (*broken)(const mcnr_ctx& ctx, const ProcessCall& call);
+  int result;
+  const char* line;
+};
+
+// In this order: the first broken rule decides.
+constexpr InputRule kInputRules[] = {
+    {[](const mcnr_ctx& ctx, const ProcessCall& call) {
+       return call.num_in > 1 && !ctx.open_params.gen_mbi;
+     },
+     MCNR_ERR, "No more than 1 input buffer may be accepted if MBI are not internally generated\n"},
+    {[](const mcnr_ctx& ctx, const ProcessCall& call) {
+       return call.num_in == 0 && !call.out && ctx.out_delayed == 1;
+     },
+     MCNR_ERR_NULL_ARG, "Output pointer may not be NULL when sequence is delayed\n"},
+    {[](const mcnr_ctx&, const ProcessCall& call) {
+       return call.num_in == 1 && (!call.in || !call.out);
+     },
+     MCNR_ERR_NULL_ARG, "Output/input may not be NULL\n"},
+    {[](const mcnr_ctx& ctx, const ProcessCall& call) {
+       return call.num_in == 1 && !ctx.open_params.gen_mbi && !call.mbi && ctx.cnt != 0;
+     },
+     MCNR_ERR_NULL_ARG, "MBI may not be NULL if not internally generated\n"},
+    {[](const mcnr_ctx& ctx, const ProcessCall& call) { return call.num_in == 2 && ctx.cnt != 0; },
+     MCNR_ERR, "A dual input may only be provided on the first call in a new sequence\n"},
+    {[](const mcnr_ctx&, const ProcessCall& call) {
+       return call.num_in == 2 && (!call.in || !call.out);
+     },
+     MCNR_ERR_NULL_ARG, "Output/input may not be NULL\n"},
+    {[](const mcnr_ctx&, const ProcessCall& call) { return call.num_in > kMaxInputs; }, MCNR_ERR,
+     "Too many input buffers provided, only up to 2 may be accepted\n"},
+};
+
+int check_state(const mcnr_ctx& ctx) {
+  if (ctx.state != MCNR_DSP_API_STATE_OPENED) {
+    return ZR_FAIL(MCNR_ERR_CALL_SEQ, "Attempting to process from incorrect state\n");
+  }
+  if (ctx.lpm) {
+    return ZR_FAIL(MCNR_ERR_CALL_SEQ, "%s: Unable to process while in low power mode\n",
+                   "mcnr_process_main");
+  }
+  return MCNR_OK;
+}
+
+int check_input_rules(const mcnr_ctx& ctx, const ProcessCall& call) {
+  for (const InputRule& rule : kInputRules) {
+    if (rule.broken(ctx, call)) return ZR_FAIL(rule.result, "%s", rule.line);
+  }
+  return MCNR_OK;
+}
+
+// What the call works with; the caller's motion info is not even looked at when it is not used.
+ProcessCall normalise(const mcnr_ctx& ctx, const ProcessCall& call) {
+  const bool none = call.num_in == 0;
+  const bool uses_mbi = !ctx.open_params.gen_mbi && call.num_in == 1;
+  return {.in = none ? nullptr : call.in,
+          .num_in = call.num_in,
+          .mbi = uses_mbi ? call.mbi : nullptr,
+          .out = none && !ctx.out_delayed ? nullptr : call.out};
+}
+
+bool matches(const image_t& image, const mcnr_open_params_t& open, int32_t fmt) {
+  const image_fmt_desc_t& desc = image.base.fmt_desc;
+  return desc.width == open.width && desc.height == open.height && desc.fmt == fmt;
+}
+
+// Only formats and sizes: strides, alignment and buffer sizes are the filtering step's to handle.
+int verify_process_inputs(const mcnr_open_params_t& open, const ProcessCall& call) {
+  for (uint32_t i = 0; i < call.num_in; ++i) {
+    if (!matches(call.in[i], open, open.in_fmt)) {
+      return ZR_FAIL(MCNR_ERR_INVALID_INPUT,
+                     "Input parameters do not match parameters provided during open for input "
+                     "image index %u\n",
+                     i);
+    }
+  }
+  if (call.out && !matches(*call.out, open, open.out_fmt)) {
+    return ZR_FAIL(MCNR_ERR_INVALID_OUTPUT,
+                   "Output parameters do not match parameters provided during open\n");
+  }
+  if (call.mbi && !mcnr_query_mbi_fmt_supported(call.mbi->base.fmt_desc.fmt)) {
+    return ZR_FAIL(MCNR_ERR_INVALID_MBI_FMT, "Invalid MBI format: %d\n",
+                   call.mbi->base.fmt_desc.fmt);
+  }
+  return MCNR_OK;
+}
+
+// Maps what arrives by file descriptor only, undoing its own mappings on failure. The output is
+// mapped last, so it never needs undoing.
+int map_process_buffers(const ProcessCall& call) {
+  bool mapped_in[kMaxInputs] = {};
+  bool mapped_mbi = false;
+  const auto rollback = [&] {
+    for (uint32_t i = 0; i < call.num_in; ++i) {
+      if (mapped_in[i]) buf_desc_unmap(&call.in[i].buf_desc);
+    }
+    if (mapped_mbi) buf_desc_unmap(&call.mbi->buf_desc);
+    return MCNR_ERR;
+  };
+
+  for (uint32_t i = 0; call.in && i < call.num_in; ++i) {
+    if (int ret = buf_desc_map(&call.in[i].buf_desc)) {
+      ZR_LOG_ERROR("Unable to map input %d, ret: %d\n", static_cast<int>(i), ret);
+      return rollback();
+    }
+    mapped_in[i] = true;
+  }
+  if (call.mbi) {
+    if (int ret = buf_desc_map(&call.mbi->buf_desc)) {
+      ZR_LOG_ERROR("Unable to map mbi, ret: %d\n", ret);
+      return rollback();
+    }
+    mapped_mbi = true;
+  }
+  if (call.out) {
+    if (int ret = buf_desc_map(&call.out->buf_desc)) {
+      ZR_LOG_ERROR("Unable to map output, ret: %d\n", ret);
+      return rollback();
+    }
+  }
+  return MCNR_OK;
+}
+
+// Every buffer is tried; a failure is only logged.
+void unmap_process_buffers(const ProcessCall& call) {
+  for (uint32_t i = 0; call.in && i < call.num_in; ++i) {
+    if (int ret = buf_desc_unmap(&call.in[i].buf_desc)) {
+      ZR_LOG_ERROR("Unable to unmap input %d, ret: %d\n", static_cast<int>(i), ret);
+    }
+  }
+  if (call.mbi) {
+    if (int ret = buf_desc_unmap(&call.mbi->buf_desc)) {
+      ZR_LOG_ERROR("Unable to unmap mbi, ret: %d\n", ret);
+    }
+  }
+  if (call.out) {
+    if (int ret = buf_desc_unmap(&call.out->buf_desc)) {
+      ZR_LOG_ERROR("Unable to unmap output, ret: %d\n", ret);
+    }
+  }
+}
+
+// A sequence that started with two frames runs pipelined until it ends.
+bool is_pipelined(const mcnr_ctx& ctx, const ProcessCall& call) {
+  return ctx.open_params.gen_mbi && (call.num_in == 2 || ctx.out_delayed);
+}
+
+int run_path(mcnr_ctx_t ctx, const ProcessCall& call, const mcnr_process_params_t& params) {
+  if (call.num_in == 0 && !ctx->out_delayed) return MCNR_OK;  // Only ends the sequence.
+  if (!ctx->open_params.gen_mbi) {
+    if (int ret = algo_process(ctx, call.in, call.mbi, &params, call.out)) {
+      return ZR_FAIL(ret, "Failed to run Algo process\n");
+    }
+    return MCNR_OK;
+  }
+  if (is_pipelined(*ctx, call)) {
+    if (int ret = algo_ofe_parallel_process(ctx, call.in, call.num_in, &params, call.out)) {
+      return ZR_FAIL(ret, "Failed to run Algo-OFE process\n");
+    }
+    return MCNR_OK;
+  }
+  if (int ret = algo_ofe_sequential_process(ctx, call.in, &params, call.out)) {
+    return ZR_FAIL(ret, "Failed to run sequential Algo-OFE process\n");
+  }
+  return MCNR_OK;
+}
+
+// After a successful path only: a failed call leaves the sequence as it was.
+void advance_sequence(mcnr_ctx_t ctx, const ProcessCall& call, bool pipelined) {
+  if (pipelined) ctx->out_delayed = 1;
+  ++ctx->cnt;
+  if (call.num_in == 0) mcnr_reset(ctx);
+}
+
+int mcnr_process_main(mcnr_ctx_t ctx, image_t* in, uint32_t num_in, mbi_t* mbi_in,
+                      const mcnr_process_params_t& params, image_t* out) {
+  if (!ctx) return MCNR_ERR_NULL_ARG;
+  for (int i = 0; i < 3; ++i) ZR_LOG_LOW("#########################################\n");
+  ZR_LOG_LOW("%s: %d\n", __func__, ctx->cnt);
+
+  if (int ret = check_state(*ctx)) return ret;
+  if (int ret = check_input_rules(*ctx, {in, num_in, mbi_in, out})) return ret;
+  const ProcessCall call = normalise(*ctx, {in, num_in, mbi_in, out});
+  if (params.roi_en && !params.roi_split_params) {
+    return ZR_FAIL(MCNR_ERR_NULL_ARG,
+                   "ROI split parameters may not be NULL when roi_en is asserted\n");
+  }
+  if (int ret = verify_process_inputs(ctx->open_params, call)) return ret;
+
+  if (int ret = map_process_buffers(call)) return ret;
+  const bool pipelined = is_pipelined(*ctx, call);
+  const int ret = run_path(ctx, call, params);
+  if (ret == MCNR_OK) advance_sequence(ctx, call, pipelined);
+  unmap_process_buffers(call);
+  return ret;
+}
+
+}  // namespace
+}  // namespace mcnr
+
+int mcnr_process(mcnr_ctx_t ctx, image_t* in, uint32_t num_in, mbi_t* mbi, image_t* out) {
+  return mcnr_process_roi_split(ctx, in, num_in, mbi, 0, nullptr, out);
+}
+
+int mcnr_process_roi_split(mcnr_ctx_t ctx, image_t* in, uint32_t num_in, mbi_t* mbi, int roi_en,
+                           const mcnr_roi_split_params_t* roi_split_params, image_t* out) {
+  const mcnr::mcnr_process_params_t params{.roi_en = roi_en, .roi_split_params = roi_split_params};
+  return mcnr::mcnr_process_main(ctx, in, num_in, mbi, params, out);
+}
+
+// A frame held back is dropped; the worker may still be searching it, so it must end first.
+void mcnr_reset(mcnr_ctx_t ctx) {
+  if (!ctx) return;
+  if (ctx->out_delayed == 1 && ctx->state == MCNR_DSP_API_STATE_OPENED) {
+    mcnr::ofe_thread_wait_until_done(ctx);
+  }
+  ctx->cnt = 0;
+  ctx->out_delayed = 0;
+}

@@ -1,0 +1,346 @@
+// The frame pipeline: the call rules and their lines, zero-input calls, the mapping of buffers
+// that arrive by file descriptor, and the sequence state that calls and resets leave.
+#include <gtest/gtest.h>
+#include <mcnr/engine/mcnr_dsp_api.h>
+#include <sys/mman.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/dsp_streams.h"
+#include "foundation/buffer/memfd.h"
+#include "support/faults.h"
+#include "support/log_capture.h"
+
+namespace mcnr::test {
+namespace {
+
+constexpr uint32_t kWidth = 256;
+constexpr uint32_t kHeight = 128;
+const FrameLayout kLayout{kWidth, kHeight};
+
+struct Sequence {
+  int32_t cnt;
+  int32_t out_delayed;
+};
+
+void expect_sequence(const mcnr_ctx& ctx, Sequence expected) {
+  EXPECT_EQ(ctx.cnt, expected.cnt);
+  EXPECT_EQ(ctx.out_delayed, expected.out_delayed);
+}
+
+TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
+  enum Fix {
+    kNone,
+    kNullIn,
+    kNullOut,
+    kNullMbi,
+    kWideInput1,
+    kKompInput0,
+    kWideOutput,
+    kStatsMbi,
+    kRoiWithoutParams
+  };
+  struct Case {
+    const char* what;
+    int gen_mbi;
+    Sequence sequence;
+    uint32_t num_in;
+    Fix fix;
+    int ret;
+    const char* line;
+  };
+  const char* const kNoDual =
+      "No more than 1 input buffer may be accepted if MBI are not internally generated\n";
+  const char* const kNullFrame = "Output/input may not be NULL\n";
+  const Case kCases[] = {
+      {"two inputs, caller's motion", 0, {0, 0}, 2, kNone, MCNR_ERR, kNoDual},
+      {"three inputs, caller's motion", 0, {0, 0}, 3, kNone, MCNR_ERR, kNoDual},
+      {"three inputs",
+       1,
+       {0, 0},
+       3,
+       kNone,
+       MCNR_ERR,
+       "Too many input buffers provided, only up to 2 may be accepted\n"},
+      {"flush into nothing",
+       1,
+       {3, 1},
+       0,
+       kNullOut,
+       MCNR_ERR_NULL_ARG,
+       "Output pointer may not be NULL when sequence is delayed\n"},
+      {"one null input", 1, {0, 0}, 1, kNullIn, MCNR_ERR_NULL_ARG, kNullFrame},
+      {"one input, null output", 0, {0, 0}, 1, kNullOut, MCNR_ERR_NULL_ARG, kNullFrame},
+      {"no motion after frame 0",
+       0,
+       {1, 0},
+       1,
+       kNullMbi,
+       MCNR_ERR_NULL_ARG,
+       "MBI may not be NULL if not internally generated\n"},
+      {"two inputs later on",
+       1,
+       {1, 0},
+       2,
+       kNone,
+       MCNR_ERR,
+       "A dual input may only be provided on the first call in a new sequence\n"},
+      {"two inputs, null output", 1, {0, 0}, 2, kNullOut, MCNR_ERR_NULL_ARG, kNullFrame},
+      {"region without parameters, no input",
+       1,
+       {0, 0},
+       0,
+       kRoiWithoutParams,
+       MCNR_ERR_NULL_ARG,
+       "ROI split parameters may not be NULL when roi_en is asserted\n"},
+      {"newer input too wide",
+       1,
+       {0, 0},
+       2,
+       kWideInput1,
+       MCNR_ERR_INVALID_INPUT,
+       "Input parameters do not match parameters provided during open for input image index 1\n"},
+      {"input in the compressed twin",
+       1,
+       {0, 0},
+       1,
+       kKompInput0,
+       MCNR_ERR_INVALID_INPUT,
+       "Input parameters do not match parameters provided during open for input image index 0\n"},
+      {"output too wide",
+       0,
+       {0, 0},
+       1,
+       kWideOutput,
+       MCNR_ERR_INVALID_OUTPUT,
+       "Output parameters do not match parameters provided during open\n"},
+      {"statistics as motion",
+       0,
+       {1, 0},
+       1,
+       kStatsMbi,
+       MCNR_ERR_INVALID_MBI_FMT,
+       "Invalid MBI format: 5\n"},
+  };
+  DspFrame frame{kLayout};
+  DspFrame wide{{kWidth + 8, kHeight}};
+  KompFrame komp{kWidth, kHeight};
+  DspFrame out{kLayout, 9};
+  StillMotion motion{kWidth, kHeight};
+  MotionInfo stats{kWidth, kHeight};
+  stats.reinit(MBI_FMT_OFE_DUNE_8x8_STATS, stats.width(), stats.height());
+  for (const int gen_mbi : {0, 1}) {
+    DspStream stream{open_params(kWidth, kHeight, IMAGE_FMT_NV12, 0, gen_mbi)};
+    for (const Case& test : kCases) {
+      if (test.gen_mbi != gen_mbi) continue;
+      SCOPED_TRACE(test.what);
+      std::vector<const image_t*> images(test.num_in, &frame.image);
+      if (test.fix == kWideInput1) images[1] = &wide.image;
+      if (test.fix == kKompInput0) images[0] = &komp.image;
+      Inputs in{images};
+      image_t* out_image = test.fix == kWideOutput ? &wide.image : &out.image;
+      mbi_t* mbi = test.fix == kStatsMbi ? &stats.mbi : motion.mbi();
+      stream.ctx->cnt = test.sequence.cnt;
+      stream.ctx->out_delayed = test.sequence.out_delayed;
+      const std::vector<uint8_t> before = out.pixels();
+
+      LogCapture log;
+      EXPECT_EQ(mcnr_process_roi_split(stream.ctx, test.fix == kNullIn ? nullptr : in.data(),
+                                       test.num_in, test.fix == kNullMbi ? nullptr : mbi,
+                                       test.fix == kRoiWithoutParams, nullptr,
+                                       test.fix == kNullOut ? nullptr : out_image),
+                test.ret);
+      EXPECT_EQ(log.take(), std::vector<std::string>{test.line});
+      expect_sequence(*stream.ctx, test.sequence);
+      EXPECT_EQ(out.pixels(), before);
+    }
+    stream.ctx->cnt = 0;
+    stream.ctx->out_delayed = 0;
+  }
+}
+
+TEST(DspProcess, RefusesFramesOutsideAnOpenStreamAndInLowPowerMode) {
+  DspFrame frame{kLayout};
+  DspFrame out{kLayout};
+  Dsp dsp;
+  ASSERT_EQ(dsp.set_scratch(), MCNR_OK);
+  {
+    LogCapture log;
+    EXPECT_EQ(mcnr_process(dsp.ctx, &frame.image, 1, nullptr, &out.image), MCNR_ERR_CALL_SEQ);
+    EXPECT_EQ(log.take(), std::vector<std::string>{"Attempting to process from incorrect state\n"});
+  }
+  ASSERT_EQ(dsp.open(open_params(kWidth, kHeight)), MCNR_OK);
+  ASSERT_EQ(mcnr_process(dsp.ctx, &frame.image, 1, nullptr, &out.image), MCNR_OK);
+  ASSERT_EQ(mcnr_enter_lpm(dsp.ctx), MCNR_OK);
+  {
+    LogCapture log;
+    EXPECT_EQ(mcnr_process(dsp.ctx, &frame.image, 1, nullptr, &out.image), MCNR_ERR_CALL_SEQ);
+    EXPECT_EQ(log.take(), std::vector<std::string>{
+                              "mcnr_process_main: Unable to process while in low power mode\n"});
+  }
+  expect_sequence(*dsp.ctx, {1, 0});
+  ASSERT_EQ(mcnr_exit_lpm(dsp.ctx), MCNR_OK);
+  EXPECT_EQ(mcnr_process(dsp.ctx, &frame.image, 1, nullptr, &out.image), MCNR_OK);
+  expect_sequence(*dsp.ctx, {2, 0});
+  EXPECT_EQ(mcnr_process(nullptr, &frame.image, 1, nullptr, &out.image), MCNR_ERR_NULL_ARG);
+}
+
+// Zero inputs end a sequence that holds nothing back, touching no output, and the next frame
+// starts a new one: copied, without motion info.
+TEST(DspProcess, ZeroInputsEndTheSequence) {
+  const auto frames = pan(kLayout, 3);
+  for (const Path path : {Path::kAlgo, Path::kSequential}) {
+    DspStream stream{open_params(kWidth, kHeight, IMAGE_FMT_NV12, 0, gen_mbi_of(path))};
+    DspFrame out{kLayout, 5};
+    DspFrame wrong{{kWidth + 8, kHeight}};
+    EXPECT_EQ(mcnr_process(stream.ctx, nullptr, 0, nullptr, nullptr), MCNR_OK);
+    EXPECT_EQ(mcnr_process(stream.ctx, nullptr, 0, nullptr, &wrong.image), MCNR_OK);
+    expect_sequence(*stream.ctx, {0, 0});
+
+    play(stream.ctx, path, images_of(frames), &out.image, [] {});
+    expect_sequence(*stream.ctx, {3, 0});
+    const std::vector<uint8_t> last = out.pixels();
+    EXPECT_EQ(mcnr_process(stream.ctx, nullptr, 0, nullptr, &out.image), MCNR_OK);
+    expect_sequence(*stream.ctx, {0, 0});
+    EXPECT_EQ(out.pixels(), last);
+
+    EXPECT_EQ(mcnr_process(stream.ctx, &frames[2]->image, 1, nullptr, &out.image), MCNR_OK);
+    EXPECT_EQ(out.pixels(), frames[2]->pixels());
+  }
+}
+
+// A frame known only by a file descriptor, as a caller that never maps its buffers passes it.
+class FdFrame {
+ public:
+  explicit FdFrame(const DspFrame& content) : file_{content.image.base.buf_desc->size} {
+    const buf_desc_t& source = *content.image.base.buf_desc;
+    void* view = mmap(nullptr, source.size, PROT_READ | PROT_WRITE, MAP_SHARED, file_.fd(), 0);
+    EXPECT_NE(view, MAP_FAILED);
+    view_ = static_cast<uint8_t*>(view);
+    std::memcpy(view_, source.ptr, source.size);
+    buf_desc_t buf;
+    buf_desc_init(&buf, file_.fd(), nullptr, source.size, 0, 0);
+    EXPECT_EQ(image_init(&image, &content.image.base.fmt_desc, &buf), 0);
+  }
+  FdFrame(const FdFrame&) = delete;
+  FdFrame& operator=(const FdFrame&) = delete;
+  ~FdFrame() { munmap(view_, image.buf_desc.size); }
+
+  // The frame's pixels, through the test's own view of the file.
+  std::vector<uint8_t> pixels() const {
+    image_t view;
+    buf_desc_t buf;
+    buf_desc_init(&buf, -1, view_, image.buf_desc.size, 0, 0);
+    EXPECT_EQ(image_init(&view, &image.base.fmt_desc, &buf), 0);
+    std::vector<uint8_t> bytes = Frame::plane(view, IMAGE_FMT_NV12_PLANE_Y);
+    const std::vector<uint8_t> chroma = Frame::plane(view, IMAGE_FMT_NV12_PLANE_UV);
+    bytes.insert(bytes.end(), chroma.begin(), chroma.end());
+    return bytes;
+  }
+
+  image_t image;
+
+ private:
+  MemFd file_;
+  uint8_t* view_ = nullptr;
+};
+
+void expect_unmapped(const buf_desc_t& desc) {
+  EXPECT_EQ(desc.ptr, nullptr);
+  EXPECT_EQ(desc.mapped, 0);
+}
+
+TEST(DspProcess, MapsBuffersGivenByFileDescriptorForOneCall) {
+  DspFrame picture{kLayout};
+  picture.render(0);
+  FdFrame in{picture};
+  FdFrame out{DspFrame{kLayout, 4}};
+  DspStream stream{open_params(kWidth, kHeight, IMAGE_FMT_NV12, 0, 0)};
+  ASSERT_EQ(mcnr_process(stream.ctx, &in.image, 1, nullptr, &out.image), MCNR_OK);
+  expect_unmapped(in.image.buf_desc);
+  expect_unmapped(out.image.buf_desc);
+  EXPECT_EQ(out.pixels(), picture.pixels());
+
+  // An address the caller gave stays.
+  DspFrame linear_out{kLayout};
+  ASSERT_EQ(
+      mcnr_process(stream.ctx, &in.image, 1, StillMotion{kWidth, kHeight}.mbi(), &linear_out.image),
+      MCNR_OK);
+  EXPECT_EQ(linear_out.image.buf_desc.ptr, linear_out.luma());
+}
+
+// A failed mapping undoes the mappings before it, and the call changes nothing.
+TEST(DspProcess, AFailedMappingUnmapsWhatTheCallMapped) {
+  struct Case {
+    const char* what;
+    int gen_mbi;
+    uint32_t num_in;
+    int maps_before;
+    const char* line;
+  };
+  const Case kCases[] = {
+      {"output after input and motion", 0, 1, 2, "Unable to map output, ret: 1\n"},
+      {"motion after input", 0, 1, 1, "Unable to map mbi, ret: 1\n"},
+      {"second of two inputs", 1, 2, 1, "Unable to map input 1, ret: 1\n"},
+  };
+  DspFrame picture{kLayout};
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.what);
+    DspStream stream{open_params(kWidth, kHeight, IMAGE_FMT_NV12, 0, test.gen_mbi)};
+    stream.ctx->cnt = test.gen_mbi ? 0 : 1;
+    FdFrame older{picture};
+    FdFrame newer{picture};
+    FdFrame out{picture};
+    Inputs in{{&older.image, &newer.image}};
+    MemFd motion_file{1 << 16};
+    mbi_t mbi;
+    mbi_fmt_desc_t desc;
+    ASSERT_EQ(mbi_fmt_ofe_dune_8x8_mv_get_desc(kWidth, kHeight, &desc), 0);
+    buf_desc_t buf;
+    buf_desc_init(&buf, motion_file.fd(), nullptr, 1 << 16, 0, 0);
+    ASSERT_EQ(mbi_init(&mbi, &desc, &buf), 0);
+
+    LogCapture log;
+    {
+      const Fault fault{"SYL_mmap", test.maps_before};
+      EXPECT_EQ(mcnr_process(stream.ctx, in.data(), test.num_in, &mbi, &out.image), MCNR_ERR);
+      EXPECT_EQ(fault.struck(), "SYL_mmap");
+    }
+    EXPECT_EQ(log.take(), std::vector<std::string>{test.line});
+    for (uint32_t i = 0; i < in.size(); ++i) expect_unmapped(in.data()[i].buf_desc);
+    expect_unmapped(mbi.buf_desc);
+    expect_unmapped(out.image.buf_desc);
+    expect_sequence(*stream.ctx, {test.gen_mbi ? 0 : 1, 0});
+    EXPECT_EQ(out.pixels(), picture.pixels());
+  }
+}
+
+// A reset drops the frame held back, after the worker is done with it, and a new sequence starts.
+TEST(DspProcess, ResetEndsADelayedSequence) {
+  const auto frames = pan(kLayout, 3);
+  DspStream stream{open_params(kWidth, kHeight)};
+  DspFrame out{kLayout};
+  Inputs first{{&frames[0]->image, &frames[1]->image}};
+  ASSERT_EQ(mcnr_process(stream.ctx, first.data(), 2, nullptr, &out.image), MCNR_OK);
+  expect_sequence(*stream.ctx, {1, 1});
+  mcnr_reset(stream.ctx);
+  expect_sequence(*stream.ctx, {0, 0});
+
+  Inputs again{{&frames[2]->image, &frames[0]->image}};
+  ASSERT_EQ(mcnr_process(stream.ctx, again.data(), 2, nullptr, &out.image), MCNR_OK);
+  EXPECT_EQ(out.pixels(), frames[2]->pixels());
+  ASSERT_EQ(mcnr_process(stream.ctx, nullptr, 0, nullptr, &out.image), MCNR_OK);
+  expect_sequence(*stream.ctx, {0, 0});
+
+  mcnr_reset(nullptr);
+  ASSERT_EQ(mcnr_close(stream.ctx), MCNR_OK);
+  stream.ctx->cnt = 4;
+  stream.ctx->out_delayed = 1;
+  mcnr_reset(stream.ctx);
+  expect_sequence(*stream.ctx, {0, 0});
+}
+
+}  // namespace
+}  // namespace mcnr::test
