@@ -41,3 +41,10 @@
 #include <mcnr/engine/mcnr_ctrls.h>
 #include <mcnr/engine/mcnr_dsp_api.h>
 #include <mcnr/engine/mcnr_roi_split.h>
+
+// Service
+#include <mcnr/service/vpp_svc_mcnr.h>
+#include <mcnr/service/vpp_svc_mcnr_tuning.h>
+#include <mcnr/service/vpp_svc_tuning.h>
+#include <mcnr/service/vpp_svc_types.h>
+#include <mcnr/service/vpp_svc_utils.h>

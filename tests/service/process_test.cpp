@@ -1,0 +1,231 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <mcnr/service/vpp_svc_mcnr.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "service/service_fixtures.h"
+#include "support/log_capture.h"
+
+namespace mcnr::test {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+
+constexpr uint16_t kWidth = 256;
+constexpr uint16_t kHeight = 128;
+const std::string kName = "vpp_svc_process_mcnr";
+
+class Process : public testing::Test {
+ protected:
+  void SetUp() override { instance_.start(kWidth, kHeight); }
+
+  PLXResult process(const FrameGroup& in, FrameGroup& out) {
+    return vpp_svc_process_mcnr(instance_.hndl, &params_, &context_, nullptr, &in.desc, &out.desc);
+  }
+
+  Instance instance_;
+  vpp_svc_nr_params_t params_{};
+  nr_ctx_t context_{};
+  LinearFrame a_{kWidth, kHeight}, b_{kWidth, kHeight}, c_{kWidth, kHeight};
+  LinearFrame output_{kWidth, kHeight};
+};
+
+// Frames A, B, C are the groups (A, B), (B, C), (C); A comes out as it went in, B and C filtered.
+TEST_F(Process, RunsASequenceOneFrameBehind) {
+  a_.paint(0);
+  b_.paint(1);
+  c_.paint(2);
+  LinearFrame clean{kWidth, kHeight};
+  clean.paint(0, 0);
+
+  LogCapture log{LogCapture::kEverything};
+  FrameGroup out{0, 0};
+  out.add(output_);
+  out.desc.bufferattributes[0] = {};
+  FrameGroup ab{kWidth, kHeight};
+  ab.add(a_).add(b_);
+  ab.desc.fieldformat = 3;
+  ASSERT_EQ(process(ab, out), 0);
+  EXPECT_EQ(context_.state, 1u);
+  EXPECT_EQ(output_.bytes, a_.bytes);
+  EXPECT_THAT(log.take(), Contains(kName + ": input_bufs to be consumed : 2\n"));
+  // The output is described as the input.
+  EXPECT_EQ(out.desc.width, kWidth);
+  EXPECT_EQ(out.desc.height, kHeight);
+  EXPECT_EQ(out.desc.fieldformat, 3);
+  EXPECT_EQ(out.desc.numbuffers, 1);
+  EXPECT_EQ(out.desc.bufferattributes[0].index, 0u);
+  EXPECT_EQ(out.desc.bufferattributes[0].plane_stride[0], kWidth);
+  EXPECT_EQ(out.desc.bufferattributes[0].plane_sizebytes[0], uint32_t{kWidth} * kHeight);
+  EXPECT_EQ(out.raw[0].user_dataLen, static_cast<int>(output_.bytes.size()));
+
+  FrameGroup bc{kWidth, kHeight};
+  bc.add(b_).add(c_);
+  ASSERT_EQ(process(bc, out), 0);
+  EXPECT_EQ(context_.state, 1u);
+  EXPECT_THAT(log.take(), Contains(kName + ": input_bufs to be consumed : 1\n"));
+  EXPECT_LT(output_.luma_distance(clean), b_.luma_distance(clean));
+
+  FrameGroup last{kWidth, kHeight};
+  last.add(c_);
+  ASSERT_EQ(process(last, out), 0);
+  EXPECT_EQ(context_.state, 0u);
+  EXPECT_THAT(log.take(), Contains(kName + ": state will go to reset\n"));
+  EXPECT_LT(output_.luma_distance(clean), c_.luma_distance(clean));
+}
+
+TEST_F(Process, PassesALoneFrameThroughBeforeASequence) {
+  a_.paint(0);
+  FrameGroup in{kWidth, kHeight};
+  in.add(a_);
+  in.desc.numbuffers = 2;  // The second buffer has no address: a lone frame all the same.
+  in.add(nullptr, 0);
+  in.desc.numbuffers = 2;
+  FrameGroup out{1, 1};
+  out.add(output_);
+  ASSERT_EQ(process(in, out), 0);
+  EXPECT_EQ(output_.bytes, a_.bytes);
+  EXPECT_EQ(out.desc.width, 1);  // Not described.
+  EXPECT_EQ(context_.state, 0u);
+
+  std::vector<uint8_t> short_output(a_.bytes.size() - 1, 7);
+  FrameGroup too_short{kWidth, kHeight};
+  too_short.add(short_output.data(), static_cast<int>(short_output.size()));
+  LogCapture log;
+  EXPECT_EQ(process(in, too_short), PLX_EFAILED);
+  EXPECT_THAT(log.take(),
+              ElementsAre(kName + ": 1 buffer received but core mcnr is uninitialized\n"));
+  EXPECT_EQ(short_output[0], 7);
+}
+
+// Frame groups that the binding cannot read as they say: each once crashed it or read past
+// an array. All end the sequence.
+TEST_F(Process, RefusesGroupsItCannotRead) {
+  using Change = std::function<void(FrameGroup & in, FrameGroup & out)>;
+  const struct {
+    const char* what;
+    Change change;
+  } kCases[] = {
+      {"no output buffer", [](FrameGroup&, FrameGroup& out) { out.desc.pixel_dataLen = 0; }},
+      {"no input frame", [](FrameGroup& in, FrameGroup&) { in.desc.numbuffers = 0; }},
+      {"five output buffers", [](FrameGroup&, FrameGroup& out) { out.desc.pixel_dataLen = 5; }},
+      {"five input buffers",
+       [](FrameGroup& in, FrameGroup&) { in.desc.pixel_dataLen = in.desc.numbuffers = 5; }},
+      {"more frames than buffers", [](FrameGroup& in, FrameGroup&) { in.desc.numbuffers = 3; }},
+      {"input without address", [](FrameGroup& in, FrameGroup&) { in.raw[0].user_data = nullptr; }},
+      {"output without address",
+       [](FrameGroup&, FrameGroup& out) { out.raw[0].user_data = nullptr; }},
+      {"negative input length", [](FrameGroup& in, FrameGroup&) { in.raw[1].user_dataLen = -1; }},
+      {"negative output length",
+       [](FrameGroup&, FrameGroup& out) { out.raw[0].user_dataLen = -5; }},
+      {"no input array", [](FrameGroup& in, FrameGroup&) { in.desc.pixel_data = nullptr; }},
+      {"no output array", [](FrameGroup&, FrameGroup& out) { out.desc.pixel_data = nullptr; }},
+  };
+  for (const auto& c : kCases) {
+    FrameGroup in{kWidth, kHeight};
+    in.add(a_).add(b_);
+    FrameGroup out{kWidth, kHeight};
+    out.add(output_);
+    c.change(in, out);
+    context_.state = 1;
+    LogCapture log;
+    EXPECT_EQ(process(in, out), PLX_EFAILED) << c.what;
+    EXPECT_EQ(context_.state, 0u) << c.what;
+    const std::vector<std::string> lines = log.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines[0], testing::StartsWith(kName + ": Invalid number of input")) << c.what;
+  }
+}
+
+TEST_F(Process, RefusesNullRecords) {
+  FrameGroup in{kWidth, kHeight};
+  in.add(a_).add(b_);
+  FrameGroup out{kWidth, kHeight};
+  out.add(output_);
+  const auto call = [&](const vpp_svc_nr_params_t* params, nr_ctx_t* context,
+                        const FrameGroup* from, FrameGroup* to) {
+    return vpp_svc_process_mcnr(instance_.hndl, params, context, nullptr,
+                                from ? &from->desc : nullptr, to ? &to->desc : nullptr);
+  };
+  EXPECT_EQ(call(nullptr, &context_, &in, &out), PLX_EFAILED);
+  EXPECT_EQ(call(&params_, nullptr, &in, &out), PLX_EFAILED);
+  EXPECT_EQ(call(&params_, &context_, nullptr, &out), PLX_EFAILED);
+  EXPECT_EQ(call(&params_, &context_, &in, nullptr), PLX_EFAILED);
+  EXPECT_EQ(call(&params_, &context_, &in, &out), 0);  // Nothing was left half done.
+}
+
+TEST_F(Process, RefusesFramesThatCannotBeDescribed) {
+  const struct {
+    const char* what;
+    std::function<void(FrameGroup&)> change;
+    PLXResult result;
+    std::string line;
+  } kCases[] = {
+      {"zero stride", [](FrameGroup& in) { in.desc.bufferattributes[0].plane_stride[0] = 0; },
+       PLX_EINVALID, kName + ": unable to generate input image_fmt_desc\n"},
+      {"P010", [](FrameGroup& in) { in.desc.pixelformat = PIXEL_FMT_P010; }, PLX_EINVALID, ""},
+      {"short buffer", [](FrameGroup& in) { in.raw[1].user_dataLen -= 1; }, PLX_EINVALID,
+       kName + ": unable to generate input image 1\n"},
+      {"other size", [](FrameGroup& in) { in.desc.height = 126; }, PLX_EFAILED,
+       kName + ":    bufferdata_in (h, w) = (126, 256)\n"},
+  };
+  for (const auto& c : kCases) {
+    FrameGroup in{kWidth, kHeight};
+    in.add(a_).add(b_);
+    FrameGroup out{kWidth, kHeight};
+    out.add(output_);
+    c.change(in);
+    LogCapture log;
+    EXPECT_EQ(process(in, out), c.result) << c.what;
+    EXPECT_EQ(context_.state, 0u);
+    if (!c.line.empty()) {
+      EXPECT_THAT(log.take(), Contains(c.line)) << c.what;
+    }
+  }
+}
+
+TEST_F(Process, AppliesControlsOnlyWhenAskedTo) {
+  FrameGroup ab{kWidth, kHeight};
+  ab.add(a_).add(b_);
+  FrameGroup out{kWidth, kHeight};
+  out.add(output_);
+  params_ = {.update_flags = 0, .mode = 3, .level = 50};
+  EXPECT_EQ(process(ab, out), 0);
+  EXPECT_EQ(context_.state, 1u);
+
+  params_.update_flags = 1;
+  LogCapture log;
+  EXPECT_EQ(process(ab, out), PLX_EINVALID);
+  EXPECT_THAT(log.take(), ElementsAre(kName + ": invalid control setting, status=-2147482610\n"));
+  EXPECT_EQ(context_.state, 0u);
+
+  params_.mode = NR_MODE_MANUAL;
+  EXPECT_EQ(process(ab, out), 0);
+}
+
+// A call the engine refuses fails, and the stream carries on afterwards.
+TEST_F(Process, RecoversFromAnEngineFailure) {
+  FrameGroup ab{kWidth, kHeight};
+  ab.add(a_).add(b_);
+  FrameGroup out{kWidth, kHeight};
+  out.add(output_);
+  ASSERT_EQ(vpp_svc_lpm_mcnr(instance_.hndl, 1), 0);
+  {
+    LogCapture log;
+    EXPECT_EQ(process(ab, out), PLX_EFAILED);
+    EXPECT_THAT(log.take(), Contains(kName + ": core process failed\n"));
+  }
+  EXPECT_EQ(context_.state, 0u);
+  ASSERT_EQ(vpp_svc_lpm_mcnr(instance_.hndl, 0), 0);
+  a_.paint(5);
+  b_.paint(6);
+  EXPECT_EQ(process(ab, out), 0);
+  EXPECT_EQ(output_.bytes, a_.bytes);
+}
+
+}  // namespace
+}  // namespace mcnr::test
