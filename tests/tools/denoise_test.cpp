@@ -1,0 +1,281 @@
+// mcnr-denoise as a user runs it: a separate process, on clips in files and pipes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "denoise/frame.h"
+#include "denoise/y4m.h"
+#include "scene/scene.h"
+
+namespace mcnr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 320, kHeight = 192;
+constexpr int kSigma = 12;
+// Tags that ffmpeg writes, and one of an application's own; all of them must come out again.
+constexpr char kHeader[] = "YUV4MPEG2 W320 H192 F30000:1001 Ip A1:1 C420jpeg XYSCSS=420JPEG XAPP=1";
+const size_t kFrameBytes = denoise::y4m_frame_bytes(kWidth, kHeight);
+constexpr char kKept[] = "an existing output";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file{path, std::ios::binary};
+  return {std::istreambuf_iterator<char>{file}, {}};
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream{path, std::ios::binary} << bytes;
+}
+
+// A noisy clip of the scene.
+std::string make_clip(int frames, const std::string& header = kHeader) {
+  std::string clip = header + "\n";
+  scene::Picture picture{kWidth, kHeight};
+  const denoise::Nv12Layout layout{kWidth, kHeight, kWidth};
+  std::string planar(kFrameBytes, '\0');
+  for (int index = 0; index < frames; ++index) {
+    scene::render(picture.frame(), index);
+    scene::add_noise(picture.frame(), kSigma, index);
+    denoise::nv12_to_i420(picture.bytes.data(), layout, reinterpret_cast<uint8_t*>(planar.data()));
+    clip += "FRAME\n" + planar;
+  }
+  return clip;
+}
+
+struct Clip {
+  std::string header;
+  std::vector<std::string> frames;
+  std::string rest;  // What follows the last whole frame.
+};
+
+Clip split_clip(const std::string& bytes) {
+  Clip clip;
+  size_t at = bytes.find('\n');
+  clip.header = bytes.substr(0, at);
+  for (++at; bytes.compare(at, 6, "FRAME\n") == 0 && at + 6 + kFrameBytes <= bytes.size();
+       at += 6 + kFrameBytes) {
+    clip.frames.push_back(bytes.substr(at + 6, kFrameBytes));
+  }
+  clip.rest = bytes.substr(std::min(at, bytes.size()));
+  return clip;
+}
+
+std::string quote(const std::string& arg) { return "'" + arg + "'"; }
+
+struct Result {
+  int status;
+  std::string errors;  // Standard error.
+};
+
+class DenoiseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("denoise_test." + std::to_string(getpid()) + "." +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path file(const std::string& name) const { return dir_ / name; }
+
+  // Runs a shell command line in the test's directory, where $DENOISE is the program.
+  Result shell(const std::string& line) const {
+    const fs::path errors = file("stderr");
+    std::string command = "cd " + quote(dir_);
+    command.append(" && DENOISE=").append(quote(MCNR_DENOISE)).append(" && (").append(line);
+    command.append(") 2>").append(quote(errors)).append(" </dev/null");
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(errors)};
+  }
+
+  Result denoise(const std::vector<std::string>& args) const {
+    std::string line = "\"$DENOISE\"";
+    for (const std::string& arg : args) line.append(" ").append(quote(arg));
+    return shell(line);
+  }
+
+  fs::path dir_;
+};
+
+// Only the message is on standard error, one line naming the program.
+void expect_one_line(const Result& run, const std::string& words) {
+  EXPECT_EQ(run.errors.find("mcnr-denoise: "), 0u) << run.errors;
+  EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+  EXPECT_NE(run.errors.find(words), std::string::npos) << run.errors;
+}
+
+TEST_F(DenoiseTest, EveryFrameComesOutInOrderUnderTheSameHeader) {
+  for (const int frames : {0, 1, 2, 5}) {
+    SCOPED_TRACE(frames);
+    const std::string input = make_clip(frames);
+    write_file(file("in.y4m"), input);
+    const Result run = denoise({file("in.y4m"), file("out.y4m")});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+
+    Clip in = split_clip(input), out = split_clip(read_file(file("out.y4m")));
+    EXPECT_EQ(out.header, kHeader);
+    ASSERT_EQ(out.frames.size(), size_t(frames));
+    EXPECT_EQ(out.rest, "");
+    // The first frame has nothing before it to be blended with.
+    if (frames > 0) {
+      EXPECT_EQ(out.frames[0], in.frames[0]);
+    }
+    for (int i = 1; i < frames; ++i) {
+      const scene::Frame before{reinterpret_cast<uint8_t*>(in.frames[i].data()), nullptr, kWidth,
+                                kHeight, kWidth};
+      const scene::Frame after{reinterpret_cast<uint8_t*>(out.frames[i].data()), nullptr, kWidth,
+                               kHeight, kWidth};
+      // A filtered frame stays close to its input: no frame came out in another's place.
+      EXPECT_GT(scene::luma_psnr(before, after), 25) << "frame " << i;
+      EXPECT_NE(out.frames[i], in.frames[i]) << "frame " << i;
+    }
+  }
+}
+
+TEST_F(DenoiseTest, PipesCarryTheClip) {
+  write_file(file("in.y4m"), make_clip(3));
+  const Result run = shell("cat in.y4m | \"$DENOISE\" - - | cat >out.y4m");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(split_clip(read_file(file("out.y4m"))).frames.size(), 3u);
+}
+
+TEST_F(DenoiseTest, RefusalsLeaveAnExistingOutputAlone) {
+  const std::string good = make_clip(2);
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    std::string input;
+    const char* words;
+  } kCases[] = {
+      {"unknown option", {"--strength", "3"}, good, "unknown option --strength"},
+      {"level out of range", {"--level", "101"}, good, "--level takes"},
+      {"no such tunable", {"--tune", "SHARPNESS=3"}, good, "no tunable SHARPNESS"},
+      {"too few values", {"--tune", "AUTO_NOISE_LEVELS=1,2"}, good, "takes 4 values"},
+      {"value out of range", {"--tune", "gaussvar_gain=20"}, good, "MCNRTUNE_GAUSSVAR_GAIN"},
+      {"bad rectangle", {"--roi", "10,10,5,20"}, good, "--roi"},
+      {"strengths the filter refuses",
+       {"--log-mask", "0", "--tune", "auto_hl_ctrls=86,77,47,34,8"},
+       good,
+       "refused the level or the tunings"},
+      {"rectangle outside", {"--roi", "0,0,321,10"}, good, "within the 320x192 frame"},
+      {"empty input", {}, "", "empty"},
+      {"no header", {}, "FRAME\n", "does not start with YUV4MPEG2"},
+      {"no width", {}, "YUV4MPEG2 H192\n", "gives no width"},
+      {"4:2:2", {}, "YUV4MPEG2 W320 H192 C422\n", "C422 are not supported"},
+      {"10 bits", {}, "YUV4MPEG2 W320 H192 C420p10\n", "-pix_fmt yuv420p"},
+      {"too large", {}, "YUV4MPEG2 W3840 H2160\n", "-vf scale=1920:1080"},
+      {"too small", {}, "YUV4MPEG2 W200 H100\n", "-vf pad=256:128"},
+      {"odd", {}, "YUV4MPEG2 W321 H192\n", "even widths from 256 to 1920"},
+      {"first frame cut off", {}, good.substr(0, 100), "ends inside frame 0; nothing is written"},
+      {"no frame marker", {}, std::string{kHeader} + "\nFRAMES\n", "frame 0 does not start"},
+  };
+  for (const auto& [what, options, input, words] : kCases) {
+    SCOPED_TRACE(what);
+    write_file(file("in.y4m"), input);
+    write_file(file("out.y4m"), kKept);
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {file("in.y4m"), file("out.y4m")});
+    const Result run = denoise(args);
+    EXPECT_NE(run.status, 0);
+    expect_one_line(run, words);
+    EXPECT_EQ(read_file(file("out.y4m")), kKept);
+  }
+}
+
+TEST_F(DenoiseTest, TheInputIsNeverItsOwnOutput) {
+  write_file(file("in.y4m"), make_clip(2));
+  for (const char* line :
+       {"\"$DENOISE\" in.y4m in.y4m", "ln -s in.y4m link.y4m && \"$DENOISE\" in.y4m link.y4m",
+        "\"$DENOISE\" - in.y4m <in.y4m", "\"$DENOISE\" in.y4m - 1<>in.y4m"}) {
+    SCOPED_TRACE(line);
+    const Result run = shell(line);
+    EXPECT_NE(run.status, 0);
+    expect_one_line(run, "INPUT and OUTPUT are the same file");
+    EXPECT_EQ(split_clip(read_file(file("in.y4m"))).frames.size(), 2u);
+  }
+}
+
+TEST_F(DenoiseTest, AClipCutOffKeepsItsWholeFrames) {
+  const std::string input = make_clip(4);
+  write_file(file("in.y4m"), input.substr(0, input.size() - kFrameBytes / 2));
+  const Result run = denoise({file("in.y4m"), file("out.y4m")});
+  EXPECT_NE(run.status, 0);
+  expect_one_line(run, "ends inside frame 3; the 3 whole frames before it are written");
+  const Clip out = split_clip(read_file(file("out.y4m")));
+  EXPECT_EQ(out.frames.size(), 3u);
+  EXPECT_EQ(out.rest, "");
+}
+
+TEST_F(DenoiseTest, AFailedWriteIsReported) {
+  write_file(file("in.y4m"), make_clip(3));
+  const Result run = denoise({file("in.y4m"), "/dev/full"});
+  EXPECT_NE(run.status, 0);
+  expect_one_line(run, "cannot write /dev/full: No space left on device");
+}
+
+TEST_F(DenoiseTest, TheRectangleAloneIsFiltered) {
+  constexpr int kX0 = 64, kY0 = 32, kX1 = 192, kY1 = 128;
+  const std::string input = make_clip(3);
+  write_file(file("in.y4m"), input);
+  const Result run =
+      denoise({"--roi", "64,32,192,128", "--level", "100", file("in.y4m"), file("out.y4m")});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const Clip in = split_clip(input), out = split_clip(read_file(file("out.y4m")));
+  ASSERT_EQ(out.frames.size(), 3u);
+  int changed_inside = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const size_t at = size_t(y) * kWidth + x;
+      if (x >= kX0 && x < kX1 && y >= kY0 && y < kY1) {
+        changed_inside += in.frames[2][at] != out.frames[2][at];
+      } else {
+        ASSERT_EQ(in.frames[2][at], out.frames[2][at]) << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_GT(changed_inside, (kX1 - kX0) * (kY1 - kY0) / 4);
+}
+
+TEST_F(DenoiseTest, TheLevelAndTheTuningsReachTheFilter) {
+  write_file(file("in.y4m"), make_clip(3));
+  const std::vector<std::vector<std::string>> kSettings = {
+      {"--level", "0"},
+      {"--level", "100"},
+      {"--level", "100", "--tune", "gaussvar_gain=0.5", "--tune", "MCNRTUNE_LUMABLEND_GAIN=0.5"},
+  };
+  std::vector<std::string> outputs;
+  for (std::vector<std::string> args : kSettings) {
+    args.insert(args.end(), {file("in.y4m"), file("out.y4m")});
+    const Result run = denoise(args);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    outputs.push_back(split_clip(read_file(file("out.y4m"))).frames.at(2));
+  }
+  EXPECT_NE(outputs[0], outputs[1]);
+  EXPECT_NE(outputs[1], outputs[2]);
+}
+
+// As the usage shows it, from a compressed clip to a compressed clip.
+TEST_F(DenoiseTest, FfmpegPipesThroughIt) {
+  if (shell("command -v ffmpeg >/dev/null").status != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  write_file(file("in.y4m"), make_clip(6));
+  const Result run = shell(
+      "ffmpeg -nostdin -loglevel error -i in.y4m -c:v ffv1 in.mkv && "
+      "ffmpeg -nostdin -loglevel error -i in.mkv -pix_fmt yuv420p -f yuv4mpegpipe - | "
+      "\"$DENOISE\" - - | ffmpeg -nostdin -loglevel error -i - -c:v ffv1 out.mkv && "
+      "ffmpeg -nostdin -loglevel error -i out.mkv -f yuv4mpegpipe out.y4m");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(split_clip(read_file(file("out.y4m"))).frames.size(), 6u);
+}
+
+}  // namespace
+}  // namespace mcnr::test
