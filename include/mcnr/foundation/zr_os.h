@@ -111,6 +111,10 @@ static inline void zr_fsem_up(zr_fsem_t* fsem) {
 
 // Clock and vector units
 
+// A debug word of the vector units, kept for callers that set it: it is 0, and nothing in the
+// library reads it.
+MCNR_API extern int ZSU_DEBUG;
+
 // The processor's cycle counter, for timing lines.
 static inline uint64_t zr_clock_get_val(void) { return nuko_get_core_pcycles(); }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+int ZSU_DEBUG = 0;
+
 namespace {
 
 constexpr int kDetachStateMask = 0xffff;
