@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix as a user would, then checks what a user gets: every
-# installed header compiles alone as C11 and as C++, and a program finds and links the libraries
-# through the CMake package and through pkg-config.
+# installed header compiles alone as C11 and as C++, and programs find and link the libraries
+# through the CMake package and through pkg-config. One of them is the engine example of the
+# documentation, which must build without a warning and run to success.
 #
 #   check_install.sh BUILD_DIR SOURCE_DIR C_COMPILER CXX_COMPILER
 set -euo pipefail
-build=$1 consumer=$2/tests/install/consumer cc=$3 cxx=$4
+build=$1 consumer=$2/tests/install/consumer example=$2/examples/denoise.c cc=$3 cxx=$4
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,10 +25,12 @@ for header in $headers; do
     { echo "$header does not compile alone as C++" >&2; exit 1; }
 done
 
-cmake -S "$consumer" -B "$work/package" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_C_COMPILER="$cc" --log-level=WARNING >/dev/null
+cmake -S "$consumer" -B "$work/package" -DCMAKE_PREFIX_PATH="$prefix" -DMCNR_EXAMPLE="$example" \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="-Wall -Wextra -pedantic -Werror" \
+  --log-level=WARNING >/dev/null
 cmake --build "$work/package" >/dev/null
 "$work/package/consumer"
+"$work/package/example"
 
 PKG_CONFIG_PATH=$prefix/lib/pkgconfig:$prefix/lib64/pkgconfig
 export PKG_CONFIG_PATH
@@ -35,4 +38,8 @@ libdir=$(pkg-config --variable=libdir mcnr)
 # shellcheck disable=SC2046 # The flags are words.
 "$cc" -std=c11 "$consumer/consumer.c" $(pkg-config --cflags --libs mcnr) -o "$work/pkg-consumer"
 LD_LIBRARY_PATH=$libdir "$work/pkg-consumer"
-echo "Installed headers, CMake package and pkg-config file work"
+# shellcheck disable=SC2046
+"$cc" -std=c11 -pedantic -Wall -Wextra -Werror "$example" $(pkg-config --cflags --libs mcnr) -lm \
+  -o "$work/pkg-example"
+LD_LIBRARY_PATH=$libdir "$work/pkg-example" >/dev/null
+echo "Installed headers, CMake package and pkg-config file work, and so does the example"

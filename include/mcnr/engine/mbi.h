@@ -1,7 +1,9 @@
 // Motion block information (MBI): a buffer of per-block records that describe a frame's motion
 // relative to the frame before it. Nothing here owns the records.
 //
-// Functions with a result return 0, or 1 for a null argument and for the reason given. None logs.
+// No locks and no shared state: an object is made and changed by one thread at a time, and any
+// number of threads may read it meanwhile. Functions with a result return 0, or 1 for a null
+// argument and for the reason given. None logs.
 #pragma once
 
 #include <mcnr/foundation/buf_desc.h>

@@ -1,4 +1,5 @@
-// The formats of motion information, and the grid and size that each has for a frame.
+// The formats of motion information, and the grid and size that each has for a frame. The
+// builders keep no state, so any thread may call them.
 #pragma once
 
 #include <mcnr/engine/mbi.h>

@@ -4,7 +4,8 @@
 // nothing.
 //
 // Images, motion fields and motion information must not be null, and motion information with
-// records must have an address.
+// records must have an address. The functions keep no state and only read what they are given:
+// any thread may call them on data that no thread writes meanwhile.
 #pragma once
 
 #include <mcnr/engine/mbi.h>

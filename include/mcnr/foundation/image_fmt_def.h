@@ -7,6 +7,7 @@
 // Every builder returns 0 on success and 1 on failure, logs nothing, and checks everything before
 // it writes: a failed builder leaves the descriptor as it was. A builder writes the fields it names
 // and the first `num_planes` plane descriptors; the other plane descriptors keep their contents.
+// Nothing here keeps state, so any thread may call these on a descriptor of its own.
 #pragma once
 
 #include <mcnr/platform/api.h>

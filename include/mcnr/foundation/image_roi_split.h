@@ -1,5 +1,8 @@
 // The region-of-interest split: one frame made of two pictures of the same size, one inside a
 // rectangle and the other outside it, with a coloured transition line along the border.
+//
+// It runs on the calling thread, keeps nothing of its arguments after it returns and has no shared
+// state: splits into different outputs may run on different threads at once.
 #pragma once
 
 #include <mcnr/foundation/image.h>

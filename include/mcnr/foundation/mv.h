@@ -1,4 +1,7 @@
 // Motion-vector fields: one small vector per block of a frame, in rows with a stride.
+//
+// No locks and no shared state: a field is written by one thread at a time, and any number may
+// read it meanwhile.
 #pragma once
 
 #include <mcnr/platform/api.h>

@@ -1,5 +1,6 @@
 // The operating system as the library uses it: threads, a counting semaphore over a futex, the
-// cycle counter and the count of vector units.
+// cycle counter and the count of vector units. Any thread may call these; a thread is joined by
+// one thread, once.
 #pragma once
 
 #include <mcnr/foundation/zr_atomic.h>

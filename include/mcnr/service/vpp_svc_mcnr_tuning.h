@@ -24,7 +24,8 @@ enum {
   MCNRTUNE_ID_NUM = 12,
 };
 
-// Row i defines the tunable with identifier i.
+// Row i defines the tunable with identifier i. The table is the library's and constant: any thread
+// may read it, and none may write it.
 MCNR_API extern const t_StVppSvcTuningDef astMcnrTuningParams[MCNRTUNE_ID_NUM];
 
 MCNR_END_DECLS

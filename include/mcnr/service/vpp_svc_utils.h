@@ -39,6 +39,8 @@ MCNR_API int mutex_unlock(nuko_mutex_t* mutex_p, uint32_t* state_p);
 
 // Vector units
 
+// One reservation for the whole process; any thread may make or end it.
+
 // Reserves `num_units` units, 0 for all of them. Returns the number reserved; 0 when the
 // reservation is held already (or the platform answers -1); -1 when there are no units or the
 // number is refused.
@@ -52,8 +54,9 @@ MCNR_API int zsu_unlock(void);
 // Power and clock votes
 //
 // Each vote sends one request to the platform's power service and leaves the requests before it
-// in force, whether it succeeds or not. `client` is handed to the service unchanged. They return 0
-// for an accepted request; a refusal is PLX_EFAILED unless a function says otherwise.
+// in force, whether it succeeds or not. `client` is handed to the service unchanged. They keep no
+// state, so any thread may vote. They return 0 for an accepted request; a refusal is PLX_EFAILED
+// unless a function says otherwise.
 
 // The application type, then the rate, bandwidth and latency. A refused type alone returns the
 // platform's code.
