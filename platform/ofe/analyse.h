@@ -22,21 +22,25 @@ struct LumaRows {
   [[gnu::always_inline]] const uint8_t* row(int y) const { return base + (y - first_row) * stride; }
 };
 
-constexpr int kBandRows = 16;  // Rows of a level that one job builds.
+constexpr int kBandRows = 16;  // Rows of level 0 that one job builds.
 
-// Per thread: room for one row of sums, and for the luma rows of one band with a row on each side.
+// Level 0 reads so many luma rows above and below the rows it makes.
+constexpr int kSmoothingReach = 2;
+
+// Per thread: room for one row of sums, and for the luma rows of one band with those around it.
 constexpr int kRowSlack = 128;
 constexpr int row_buffer_bytes(int width) { return (width + kRowSlack + 127) / 128 * 128; }
 constexpr int smoothing_scratch_bytes(int width) {
-  return static_cast<int>(sizeof(uint16_t)) * row_buffer_bytes(width + 2);
+  return static_cast<int>(sizeof(uint16_t)) * row_buffer_bytes(width + 2 * kSmoothingReach);
 }
 constexpr int band_scratch_bytes(int width) {
-  return smoothing_scratch_bytes(width) + (kBandRows + 2) * row_buffer_bytes(width);
+  return smoothing_scratch_bytes(width) +
+         (kBandRows + 2 * kSmoothingReach) * row_buffer_bytes(width);
 }
 
-// Rows y0 to y1 - 1 of level 0: the luma under a 1-2-1 filter in both directions, whose edges
-// repeat. `luma` holds the rows from y0 - 1 to y1 that lie in the frame. Leaves the borders to
-// fill.
+// Rows y0 to y1 - 1 of level 0: the luma under a 1-4-6-4-1 filter in both directions, whose
+// edges repeat. `luma` holds the rows from y0 - kSmoothingReach to y1 + kSmoothingReach - 1 that
+// lie in the frame. Leaves the borders to fill.
 ZSU_DECLARE(void smooth_rows(const LumaRows& luma, const Level& out, int y0, int y1,
                              uint8_t* scratch))
 

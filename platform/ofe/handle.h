@@ -19,7 +19,7 @@ ofeStatus luma_layout(ofeColorFormat format, uint32_t width, uint32_t height, of
 
 namespace ofe {
 
-// Windows compared at full size in the handle's last pass, all blocks together.
+// Vectors compared at full size in the handle's last pass, all blocks together.
 int last_pass_comparisons(const ofeHandleRecord& handle);
 
 }  // namespace ofe

@@ -11,13 +11,16 @@
 namespace ofe {
 namespace {
 
+// A band is kBandRows rows of level 0 and the rows of each smaller level that halve those of the
+// level above: no band reads rows of another, so one run of the crew builds every level.
+static_assert(kBandRows % (1 << (kLevels - 1)) == 0);
+
 int bands(int rows) { return (rows + kBandRows - 1) / kBandRows; }
 
 struct BuildJob {
   ofeHandleRecord* handle;
   const ofeImage* image;
   const Pyramid* pyramid;
-  int level;
   std::atomic<bool> failed;
 };
 
@@ -28,17 +31,18 @@ bool band_luma(const ofeImage& image, int y0, int y1, uint8_t* buffer, LumaRows*
   const int height = static_cast<int>(info.nHeight);
   *luma = {frame, info.nWidthStride[0], 0, height, static_cast<int>(info.nWidth), height};
   if (info.eFormat == OFE_COLORFORMAT_GRAY_8BIT) return true;
-  luma->first_row = std::max(y0 - 1, 0);
-  luma->rows = std::min(y1 + 1, height) - luma->first_row;
+  luma->first_row = std::max(y0 - kSmoothingReach, 0);
+  luma->rows = std::min(y1 + kSmoothingReach, height) - luma->first_row;
   luma->base = buffer;
   luma->stride = row_buffer_bytes(luma->width);
   return kompdma::read_komp_luma(frame, info.nTotalSize, info.nWidth, info.nHeight, luma->first_row,
                                  luma->rows, buffer, luma->stride);
 }
 
-bool build_rows(BuildJob& job, const Level& out, int y0, int y1, int thread) {
-  if (job.level > 0) {
-    ZSU_SELECT(halve_rows)(job.pyramid->levels[job.level - 1], out, y0, y1);
+bool build_rows(BuildJob& job, int level, int y0, int y1, int thread) {
+  const Level& out = job.pyramid->levels[level];
+  if (level > 0) {
+    ZSU_SELECT(halve_rows)(job.pyramid->levels[level - 1], out, y0, y1);
     return true;
   }
   uint8_t* scratch = job.handle->scratch + thread * job.handle->scratch_bytes;
@@ -50,28 +54,34 @@ bool build_rows(BuildJob& job, const Level& out, int y0, int y1, int thread) {
   return true;
 }
 
+// The borders of rows y0 to y1 - 1 of a level, and those above and below the picture with its
+// first and last rows. The next level reads them.
+void fill_borders(const Level& level, int y0, int y1) {
+  for (int y = y0; y < y1; ++y) fill_row_border(level, y);
+  if (y0 == 0) fill_top_border(level);
+  if (y1 == level.height) fill_bottom_border(level);
+}
+
 void build_band(void* context, int band, int thread) {
   auto& job = *static_cast<BuildJob*>(context);
-  const Level& out = job.pyramid->levels[job.level];
-  const int y0 = band * kBandRows;
-  const int y1 = std::min(y0 + kBandRows, out.height);
-  if (!build_rows(job, out, y0, y1, thread)) {
-    job.failed.store(true, std::memory_order_relaxed);
-    return;
+  for (int level = 0; level < kLevels; ++level) {
+    const int rows = kBandRows >> level;
+    const int y0 = band * rows;
+    const int y1 = std::min(y0 + rows, job.pyramid->levels[level].height);
+    if (!build_rows(job, level, y0, y1, thread)) {
+      job.failed.store(true, std::memory_order_relaxed);
+      return;
+    }
+    fill_borders(job.pyramid->levels[level], y0, y1);
   }
-  for (int y = y0; y < y1; ++y) fill_row_border(out, y);
-  if (y0 == 0) fill_top_border(out);
-  if (y1 == out.height) fill_bottom_border(out);
 }
 
 // False for a frame whose luma does not decode.
 bool build(ofeHandleRecord& handle, Analysis& analysis, const ofeImage* image) {
   analysis.image = nullptr;
-  BuildJob job{&handle, image, &analysis.pyramid, 0, false};
-  for (; job.level < kLevels; ++job.level) {
-    handle.crew.run(bands(analysis.pyramid.levels[job.level].height), build_band, &job);
-    if (job.failed.load(std::memory_order_relaxed)) return false;
-  }
+  BuildJob job{&handle, image, &analysis.pyramid, false};
+  handle.crew.run(bands(analysis.pyramid.levels[0].height), build_band, &job);
+  if (job.failed.load(std::memory_order_relaxed)) return false;
   analysis.image = image;
   return true;
 }

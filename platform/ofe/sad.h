@@ -28,7 +28,7 @@ ZSU_INLINE u8v load_low(const uint8_t* p) {
 }
 
 // The SAD of a Width x Rows window, in the 8-byte parts of a vector: one row in one or more
-// vectors, two rows in one, or a row in the low bytes of one.
+// vectors, a row of 8 bytes in each part, two rows in one, or a row in the low bytes of one.
 template <int Width, int Rows>
 ZSU_INLINE u64v window_sad_parts(const uint8_t* a, ptrdiff_t a_stride, const uint8_t* b,
                                  ptrdiff_t b_stride) {
@@ -38,6 +38,17 @@ ZSU_INLINE u64v window_sad_parts(const uint8_t* a, ptrdiff_t a_stride, const uin
       for (int x = 0; x < Width; x += kBytes) {
         sum += sad(load<u8v>(a + r * a_stride + x), load<u8v>(b + r * b_stride + x));
       }
+    }
+  } else if constexpr (Width == 8 && Rows % kLanes<u64v> == 0) {
+    // A row in each 8-byte part.
+    constexpr int kRowsPerVector = kLanes<u64v>;
+    for (int r = 0; r < Rows; r += kRowsPerVector) {
+      u64v a_rows, b_rows;
+      for (int i = 0; i < kRowsPerVector; ++i) {
+        a_rows[i] = load<uint64_t>(a + (r + i) * a_stride);
+        b_rows[i] = load<uint64_t>(b + (r + i) * b_stride);
+      }
+      sum += sad(as<u8v>(a_rows), as<u8v>(b_rows));
     }
   } else if constexpr (2 * Width == kBytes && Rows % 2 == 0) {
     for (int r = 0; r < Rows; r += 2) {

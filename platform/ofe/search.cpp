@@ -58,34 +58,90 @@ uint32_t level_cost(const Level& second, const Level& first, Vec origin, Vec v) 
                                 first.row(origin.y + v.y) + origin.x + v.x, first.stride);
 }
 
-// Every vector within the limits, for a window of Size x Size. A vector of lanes holds the costs
-// of consecutive horizontal vectors, the sums of the window's pixels less the first frame's pixels
-// a lane further on each.
-template <int Size>
-Vec search_all(const Level& second, const Level& first, Vec origin) {
-  static_assert(Size * Size * 255 <= UINT16_MAX, "Costs are 16-bit lanes");
-  constexpr int kMaxWidth = 2 * (OFE_MAX_RANGE_X >> kCoarsestLevel) + 1;
+constexpr int kMaxCoarsestWidth = 2 * (OFE_MAX_RANGE_X >> kCoarsestLevel) + 1;
+constexpr int kMaxCoarsestHeight = 2 * (OFE_MAX_RANGE_Y >> kCoarsestLevel) + 1;
+constexpr int kMaxCoarsestChunks = (kMaxCoarsestWidth + kLanes<u16v> - 1) / kLanes<u16v>;
+using CoarsestCosts = u16v[kMaxCoarsestHeight][kMaxCoarsestChunks];
+
+// The vector of least cost by the rule of Best, from the costs of every vector within `limit`,
+// rows of vectors after one another. Each lane keeps the best of its column of vectors: in one
+// column, of equal costs the shorter vector is the one nearer the middle row. The lanes are
+// compared last.
+Vec least_vector(const CoarsestCosts& costs, Vec limit) {
   constexpr int kChunk = kLanes<u16v>;
-  constexpr int kMaxChunks = (kMaxWidth + kChunk - 1) / kChunk;
-  const Vec limit = first.limit;
   const int width = 2 * limit.x + 1;
-  Best best;
-  for (int y = -limit.y; y <= limit.y; ++y) {
-    uint16_t costs[kMaxChunks * kChunk];
-    for (int chunk = 0; chunk * kChunk < width; ++chunk) {
-      const uint8_t* searched = first.row(origin.y + y) + origin.x - limit.x + chunk * kChunk;
-      u16v sum{};
-      for (int r = 0; r < Size; ++r) {
-        const uint8_t* matched = second.row(origin.y + r) + origin.x;
-        for (int c = 0; c < Size; ++c) {
-          sum += abs_diff(load_widened(searched + r * first.stride + c), splat<u16v>(matched[c]));
-        }
-      }
-      store(costs + chunk * kChunk, sum);
+  const int height = 2 * limit.y + 1;
+  const int chunks = (width + kChunk - 1) / kChunk;
+  u16v least[kMaxCoarsestChunks];
+  u16v least_row[kMaxCoarsestChunks];
+  for (int chunk = 0; chunk < chunks; ++chunk) {
+    u16v cost = splat<u16v>(UINT16_MAX);
+    u16v y_length{};
+    u16v row{};
+    for (int y = 0; y < height; ++y) {
+      const u16v c = costs[y][chunk];
+      const u16v l = splat<u16v>(static_cast<uint16_t>(std::abs(y - limit.y)));
+      const auto better = (c < cost) | ((c == cost) & (l < y_length));
+      cost = better ? c : cost;
+      y_length = better ? l : y_length;
+      row = better ? splat<u16v>(static_cast<uint16_t>(y)) : row;
     }
-    for (int x = -limit.x; x <= limit.x; ++x) best.offer({x, y}, costs[x + limit.x]);
+    least[chunk] = cost;
+    least_row[chunk] = row;
+  }
+
+  Best best;
+  for (int x = 0; x < width; ++x) {
+    const Vec v{x - limit.x, least_row[x / kChunk][x % kChunk] - limit.y};
+    const uint32_t cost = least[x / kChunk][x % kChunk];
+    // Of equal costs and lengths, the one in an earlier row was found first.
+    const bool better =
+        cost < best.cost ||
+        (cost == best.cost && (length(v) < length(best.vector) ||
+                               (length(v) == length(best.vector) && v.y < best.vector.y)));
+    if (better) best = {v, cost};
   }
   return best.vector;
+}
+
+// Every vector within the limits, for a window of Size x Size. A vector of lanes holds the costs
+// of consecutive horizontal vectors, the sums of the window's pixels less the first frame's pixels
+// a lane further on each. Each row of the first frame is read once, for every vector and window
+// row that meet on it.
+template <int Size>
+Vec search_all(const Level& second, const Level& first, Vec origin) {
+  static_assert(Size * Size * 255 < UINT16_MAX, "Costs are 16-bit lanes, below the start value");
+  constexpr int kChunk = kLanes<u16v>;
+  const Vec limit = first.limit;
+  const int width = 2 * limit.x + 1;
+  const int height = 2 * limit.y + 1;
+  const int chunks = (width + kChunk - 1) / kChunk;
+
+  u16v pixels[Size][Size];
+  for (int r = 0; r < Size; ++r) {
+    for (int c = 0; c < Size; ++c)
+      pixels[r][c] = splat<u16v>(second.row(origin.y + r)[origin.x + c]);
+  }
+  CoarsestCosts sums = {};
+  for (int j = 0; j < height + Size - 1; ++j) {
+    const uint8_t* searched = first.row(origin.y - limit.y + j) + origin.x - limit.x;
+    for (int chunk = 0; chunk < chunks; ++chunk) {
+      u16v row[Size];
+      for (int c = 0; c < Size; ++c) row[c] = load_widened(searched + chunk * kChunk + c);
+      // Window row r meets this row at vector row j - r.
+      for (int r = std::max(0, j - height + 1); r <= std::min(j, Size - 1); ++r) {
+        u16v sum = sums[j - r][chunk];
+        for (int c = 0; c < Size; ++c) {
+          // Bytes widened: their difference fits a signed lane.
+          const i16v d = as<i16v>(row[c] - pixels[r][c]);
+          sum += as<u16v>(d < 0 ? -d : d);
+        }
+        sums[j - r][chunk] = sum;
+      }
+    }
+  }
+
+  return least_vector(sums, limit);
 }
 
 // The best of the nine vectors around twice `coarser`.
@@ -119,7 +175,24 @@ Vec coarse_vector(const SearchInput& input, int bx, int by) {
   return {2 * v.x, 2 * v.y};
 }
 
-// Compares full-size windows of one block, each vector once.
+// The best two, each by the rule of Best.
+struct BestTwo {
+  Best first;
+  Best second;
+
+  void offer(Vec v, uint32_t c) {
+    const Best last_first = first;
+    if (first.offer(v, c)) {
+      second = last_first;
+    } else {
+      second.offer(v, c);
+    }
+  }
+};
+
+// Compares full-size windows of one block, each vector once. It ranks vectors by the rows of even
+// index, which on smoothed luma cost half and chose as well on real footage, and compares the best
+// two whole at the end.
 class BlockMatcher {
  public:
   BlockMatcher(const SearchInput& input, int bx, int by)
@@ -129,35 +202,79 @@ class BlockMatcher {
   }
 
   Vec origin() const { return origin_; }
-  Vec best() const { return best_.vector; }
-  uint32_t best_cost() const { return best_.cost; }
   int compared() const { return num_tried_; }
 
   // Compares the window at `v` unless it was compared before or lies outside the range.
   void offer(Vec v) {
     if (!within(v, range_) || tried(v) || num_tried_ == kMaxTried) return;
     tried_[num_tried_++] = v;
-    const uint32_t sad =
-        window_sad<kBlockSide, kBlockSide>(matched(), second_.stride, searched(v), first_.stride);
-    best_.offer(v, sad + kLengthPenalty * length(v));
+    top_.offer(v, even_rows_cost(v));
+  }
+
+  // Asks for the rows that comparing the window at `v` and beside it reads, ahead of their use.
+  void prefetch(Vec v) const {
+    if (!within(v, range_)) return;
+    for (int r = 0; r < kBlockSide; ++r) {
+      const uint8_t* row = searched(v) + r * first_.stride;
+      zsu::prefetch(row - 1);
+      zsu::prefetch(row + kBlockSide);
+      zsu::prefetch(matched() + r * second_.stride);
+    }
+  }
+
+  // Compares the window at no motion, which every block tries first, and gives the SADs of its
+  // 8x8 blocks.
+  void offer_zero() {
+    tried_[num_tried_++] = {0, 0};
+    zero_sad_ = sub_sads({0, 0}, zero_subs_);
+    top_.offer({0, 0}, even_rows_cost({0, 0}));
+  }
+
+  const uint32_t* zero_subs() const { return zero_subs_; }
+
+  // The better of the best two at full size, with the SADs of its 8x8 blocks in `subs`.
+  Best settle(uint32_t* subs) const {
+    Best best;
+    for (const Best& candidate : {top_.first, top_.second}) {
+      if (candidate.cost == UINT32_MAX) continue;
+      const Vec v = candidate.vector;
+      uint32_t own[kSubs];
+      const bool zero = v == Vec{0, 0};
+      const uint32_t sad = zero ? zero_sad_ : sub_sads(v, own);
+      if (best.offer(v, sad + kLengthPenalty * length(v))) {
+        std::copy_n(zero ? zero_subs_ : own, kSubs, subs);
+      }
+    }
+    return best;
   }
 
   // The SADs of the window's 8x8 blocks at `v`.
-  void sub_sads(Vec v, uint32_t* subs) const {
-    block_sad(matched(), second_.stride, searched(v), first_.stride, subs);
+  uint32_t sub_sads(Vec v, uint32_t* subs) const {
+    return block_sad(matched(), second_.stride, searched(v), first_.stride, subs);
   }
 
-  // Moves one pixel at a time, diagonals included, while that lowers the cost.
+  // Moves one pixel at a time, across or down while that lowers the cost, and diagonally when
+  // neither does and that does.
   void descend() {
-    constexpr Vec kSteps[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    constexpr Vec kCross[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    constexpr Vec kDiagonals[] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     for (int step = 0; step < kMaxDescentSteps; ++step) {
-      const Vec from = best_.vector;
-      for (const Vec d : kSteps) offer({from.x + d.x, from.y + d.y});
-      if (best_.vector == from) return;
+      const Vec from = top_.first.vector;
+      for (const Vec d : kCross) offer({from.x + d.x, from.y + d.y});
+      if (top_.first.vector != from) continue;
+      for (const Vec d : kDiagonals) offer({from.x + d.x, from.y + d.y});
+      if (top_.first.vector == from) return;
     }
   }
 
  private:
+  // Twice the SAD of the rows of even index, and the penalty on the length.
+  uint32_t even_rows_cost(Vec v) const {
+    const uint32_t sad = window_sad<kBlockSide, kBlockSide / 2>(matched(), 2 * second_.stride,
+                                                                searched(v), 2 * first_.stride);
+    return 2 * sad + kLengthPenalty * length(v);
+  }
+
   const uint8_t* matched() const { return second_.row(origin_.y) + origin_.x; }
   const uint8_t* searched(Vec v) const { return first_.row(origin_.y + v.y) + origin_.x + v.x; }
 
@@ -172,7 +289,9 @@ class BlockMatcher {
   const Level& first_;
   Vec range_;
   Vec origin_;
-  Best best_;
+  BestTwo top_;
+  uint32_t zero_sad_ = 0;
+  uint32_t zero_subs_[kSubs];
   Vec tried_[kMaxTried];
   int num_tried_ = 0;
 };
@@ -200,8 +319,10 @@ int search_fine_row(const SearchInput& input, int by, BlockResult* result_row) {
   const Vec* coarse = input.coarse + by * grid.blocks_x;
   int compared = 0;
   for (int bx = 0; bx < grid.blocks_x; ++bx) {
+    // The block's rows are far apart in memory, too far for the processor to foresee them.
+    if (bx + 1 < grid.blocks_x) BlockMatcher{input, bx + 1, by}.prefetch(coarse[bx + 1]);
     BlockMatcher matcher{input, bx, by};
-    matcher.offer({0, 0});
+    matcher.offer_zero();
     matcher.offer(coarse[bx]);
     if (input.previous) matcher.offer(input.previous[by * grid.blocks_x + bx]);
     if (bx > 0) matcher.offer(coarse[bx - 1]);
@@ -210,16 +331,15 @@ int search_fine_row(const SearchInput& input, int by, BlockResult* result_row) {
     if (by + 1 < grid.blocks_y) matcher.offer(coarse[bx + grid.blocks_x]);
     matcher.descend();
 
+    uint32_t subs[kSubs];
+    const Best best = matcher.settle(subs);
     BlockResult& result = result_row[bx];
-    result.vector = matcher.best();
-    result.cost = matcher.best_cost();
+    result.vector = best.vector;
+    result.cost = best.cost;
     const Vec shift{(bx * kBlockSide - matcher.origin().x) / kSubSide,
                     (by * kBlockSide - matcher.origin().y) / kSubSide};
-    uint32_t subs[kSubs];
-    matcher.sub_sads(result.vector, subs);
     place_subs(subs, shift, result.sad);
-    matcher.sub_sads({0, 0}, subs);
-    place_subs(subs, shift, result.zero_sad);
+    place_subs(matcher.zero_subs(), shift, result.zero_sad);
     compared += matcher.compared();
   }
   return compared;

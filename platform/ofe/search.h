@@ -4,11 +4,12 @@
 // exhaustively with a window as wide as two blocks, and refines the result by one pixel on each
 // finer level down to the half size. The fine step compares, at full size, a few predictors: no
 // motion, the block's and its four neighbours' coarse vectors and the block's vector of the last
-// pass; it then walks to one of the eight nearest vectors while that lowers the cost. The cost of a
-// vector is the SAD of the block's window and a small penalty on the vector's length, which keeps
-// noise on flat ground from choosing vectors at random. Every step reads only the coarse results of
-// the same pass and the vectors of the last one, so the result does not depend on the order of the
-// rows.
+// pass; it then walks one pixel at a time while that lowers the cost, across or down first and
+// diagonally when neither does. The cost of a vector is the SAD of the block's window and a small
+// penalty on the vector's length, which keeps noise on flat ground from choosing vectors at
+// random. The walk ranks vectors by the window's rows of even index alone, and the best two by
+// that are compared whole at the end. Every step reads only the coarse results of the same pass
+// and the vectors of the last one, so the result does not depend on the order of the rows.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,7 @@ struct SearchInput {
 // Coarse vectors, in full-size pixels, of block row `by`.
 ZSU_DECLARE(void search_coarse_row(const SearchInput& input, int by, Vec* coarse_row))
 
-// Results of block row `by`. Returns the number of full-size windows compared.
+// Results of block row `by`. Returns the number of vectors compared at full size.
 ZSU_DECLARE(int search_fine_row(const SearchInput& input, int by, BlockResult* result_row))
 
 }  // namespace ofe

@@ -56,10 +56,10 @@ struct ofeHandleRecord {
   ofe::Vec* previous;          // Per block, the vectors of the last pass.
   bool previous_valid;
   ofe::BlockResult* results;  // Per block.
-  int* compared;              // Per block row, windows compared at full size.
+  int* compared;              // Per block row, vectors compared at full size.
   uint8_t* scratch;           // Per thread.
   size_t scratch_bytes;
-  int last_compared;  // Full-size windows compared in the last pass.
+  int last_compared;  // Vectors compared at full size in the last pass.
 
   ofe::Crew crew;
 };
