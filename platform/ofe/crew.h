@@ -32,7 +32,7 @@ class Crew {
   void run(int items, Job job, void* context);
 
  private:
-  static void* work(void* crew);
+  static void* work(void* self);
   void take_items(int thread);
 
   std::mutex mutex_;

@@ -9,6 +9,7 @@
 #include "engine/mbi_parser.h"
 #include "support/backend_test.h"
 #include "support/guarded_buffer.h"
+#include "support/guarded_field.h"
 #include "support/log_capture.h"
 
 namespace mcnr::test {
@@ -17,7 +18,8 @@ namespace {
 using testing::ElementsAre;
 
 constexpr uint32_t kRecordBytes = 4;
-constexpr uint32_t kGuardVectors = 3;  // After the field's last vector.
+constexpr uint32_t kPadding = 3;       // Vectors after each row of a field.
+constexpr uint32_t kGuardVectors = 3;  // After the padding of the field's last row.
 
 // Records that end on a guard page, `misalignment` bytes after an aligned address.
 class GuardedRecords {
@@ -50,22 +52,10 @@ class GuardedRecords {
   uint32_t size_;
 };
 
-// A field whose stride leaves padding after each row, and guard vectors after the last.
-class GuardedField {
- public:
-  GuardedField(uint32_t width, uint32_t height, uint32_t seed)
-      : memory_{sizeof(mv_t) * (size_t{height} * (width + kPadding) + kGuardVectors), seed} {
-    mv_field_init(&field, width, height, width + kPadding, reinterpret_cast<mv_t*>(memory_.data()));
-  }
-
-  std::vector<uint8_t> bytes() const { return {memory_.data(), memory_.data() + memory_.size()}; }
-
-  mv_field_t field;
-
- private:
-  static constexpr uint32_t kPadding = 3;
-  GuardedBuffer memory_;
-};
+// A field whose stride leaves padding after each row, and guard vectors after the last row's.
+GuardedField padded_field(uint32_t width, uint32_t height, uint32_t seed) {
+  return {width, height, width + kPadding, kPadding + kGuardVectors, seed};
+}
 
 // x is the low byte of the 9-bit mv_x; y the 7-bit mv_y of bits 9-15.
 mv_t plain_vector(uint32_t word) {
@@ -109,7 +99,7 @@ TEST_P(MbiParser, EqualsItsFormula) {
         mbi_t mbi;
         records.init_mbi(&mbi, height % 8 ? MBI_FMT_OFE_DUNE_8x8_MV : MBI_FMT_OFE_DUNE_8x8, width,
                          height, size);
-        GuardedField field{width, height, seed + 1};
+        GuardedField field = padded_field(width, height, seed + 1);
         const std::vector<uint8_t> expected =
             plain_field(records, field, frame_width, field.bytes());
 
@@ -139,7 +129,7 @@ TEST_P(MbiParser, KnownRecords) {
     for (uint32_t i = 0; i < kWidth * kWidth; ++i) records.set_word(i, c.word);
     mbi_t mbi;
     records.init_mbi(&mbi, MBI_FMT_OFE_DUNE_8x8_MV, kWidth, kWidth, 0);
-    GuardedField field{kWidth, kWidth, 2};
+    GuardedField field = padded_field(kWidth, kWidth, 2);
     ASSERT_EQ(mbi_parser_process(&mbi, &field.field, 8 * kWidth), 0);
     EXPECT_EQ(field.field.ptr[0].x, c.mv.x);
     EXPECT_EQ(field.field.ptr[0].y, c.mv.y);
@@ -181,7 +171,7 @@ TEST(MbiParserChecks, RefusesWhatItCannotRead) {
     // Its size in the format says nothing of the records.
     mbi_t mbi;
     records.init_mbi(&mbi, c.fmt, c.mv_width, c.mv_height, 0);
-    GuardedField field{c.field_width, c.field_height, 2};
+    GuardedField field = padded_field(c.field_width, c.field_height, 2);
     const std::vector<uint8_t> before = field.bytes();
     LogCapture log;
     EXPECT_EQ(mbi_parser_process(&mbi, &field.field, c.frame_width), 1);
@@ -192,7 +182,7 @@ TEST(MbiParserChecks, RefusesWhatItCannotRead) {
   GuardedRecords records{64, 0, 1};
   mbi_t mbi;
   records.init_mbi(&mbi, MBI_FMT_OFE_DUNE_8x8_MV, 4, 4, 64);
-  GuardedField field{4, 4, 2};
+  GuardedField field = padded_field(4, 4, 2);
   LogCapture log;
   EXPECT_EQ(mbi_parser_process(nullptr, &field.field, 32), 1);
   EXPECT_EQ(mbi_parser_process(&mbi, nullptr, 32), 1);

@@ -21,7 +21,6 @@ namespace mcnr::test {
 namespace {
 
 using testing::ElementsAre;
-using testing::IsEmpty;
 
 constexpr uint32_t kStackBytes = 32768;
 constexpr uint32_t kPerUnitBytes = 69888;  // A worker's stack and its filter scratch.

@@ -25,7 +25,6 @@
 namespace mcnr::test {
 namespace {
 
-using testing::Contains;
 using testing::ElementsAre;
 using testing::IsSupersetOf;
 

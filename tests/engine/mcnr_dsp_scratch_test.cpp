@@ -21,7 +21,6 @@ namespace mcnr::test {
 namespace {
 
 using testing::ElementsAre;
-using testing::IsEmpty;
 
 constexpr uint32_t kMiB = 1048576;
 
@@ -84,7 +83,7 @@ int set_from_group(Dsp& dsp, uint32_t num_desc, uint32_t start) {
 }
 
 // Spoils descriptor `index` with `spoil` for the call only.
-std::function<int(Dsp&)> with(uint32_t index, std::function<void(buf_desc_t&)> spoil) {
+std::function<int(Dsp&)> with(uint32_t index, const std::function<void(buf_desc_t&)>& spoil) {
   return [=](Dsp& dsp) {
     const buf_desc_t good = dsp.scratch.desc[index];
     spoil(dsp.scratch.desc[index]);

@@ -1,8 +1,6 @@
 // Every platform call and every allocation of one stream's life made to fail in turn: the call
 // that meets the failure reports what it should, the same context then goes on to deliver the
 // same pictures, and nothing is left behind.
-#include <dirent.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mcnr/engine/mcnr_dsp_api.h>
@@ -28,12 +26,10 @@
 #include "support/interpose.h"
 #include "support/log_capture.h"
 #include "support/machine.h"
+#include "support/thread_count.h"
 
 namespace mcnr::test {
 namespace {
-
-using testing::Contains;
-using testing::HasSubstr;
 
 constexpr uint32_t kWidth = 256;
 constexpr uint32_t kHeight = 128;
@@ -158,14 +154,6 @@ Outcome live(Life& life, LogCapture& log) {
   return outcome ? *outcome : Outcome{"", MCNR_OK, lines};
 }
 
-size_t count_threads() {
-  size_t threads = 0;
-  DIR* tasks = opendir("/proc/self/task");
-  while (tasks && readdir(tasks)) ++threads;
-  if (tasks) closedir(tasks);
-  return threads;
-}
-
 // What a life takes from the platform and must give back: mappings, DMA engines and their locked
 // memory, optical-flow sessions, threads and heap blocks.
 class Ledger {
@@ -184,7 +172,7 @@ class Ledger {
   int engines_ = 0;
   int locks_ = 0;
   int sessions_ = 0;
-  size_t threads_ = count_threads();
+  int threads_ = count_threads();
   HeapWatch heap_;
   Intercept<SYL_mmap> map_{[this](auto... args) {
     void* mapping = Intercept<SYL_mmap>::real(args...);

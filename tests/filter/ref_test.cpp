@@ -15,7 +15,6 @@ namespace mcnr::test {
 namespace {
 
 using testing::Contains;
-using testing::ElementsAreArray;
 using testing::HasSubstr;
 
 int run(FilterFrames& frames) {

@@ -154,8 +154,8 @@ TEST(KompDmaResources, EnginesAndL2AreCountedOut) {
 
   // Sixteen 1920-wide streams fit, with their descriptors.
   const uint32_t session = 2 * 2048 * 12 + 4 * DMA_WRAPPER_HW_DESC_BYTES;
-  std::vector<void*> areas;
-  for (int i = 0; i < 16; ++i) areas.push_back(nDmaWrapper_LockCache(0, session));
+  std::vector<void*> areas(16);
+  for (void*& area : areas) area = nDmaWrapper_LockCache(0, session);
   for (void* area : areas) EXPECT_NE(area, nullptr);
   EXPECT_EQ(nDmaWrapper_LockCache(0, kompdma::kL2Bytes), nullptr);
   EXPECT_EQ(nDmaWrapper_LockCache(0, 0), nullptr);
@@ -370,9 +370,11 @@ TEST(KompDmaLinear, CopiesLinearFramesAndRawData) {
 // Streams on different threads share no engine and no unguarded word.
 TEST(KompDmaThreads, StreamsRunSideBySide) {
   constexpr uint16_t kW = 256, kH = 64, kStride = 256;
+  constexpr int kStreams = 4;
   std::vector<std::thread> threads;
-  std::vector<int> results(4, -2);
-  for (int t = 0; t < 4; ++t) {
+  threads.reserve(kStreams);
+  std::vector<int> results(kStreams, -2);
+  for (int t = 0; t < kStreams; ++t) {
     threads.emplace_back([&, t] {
       std::vector<uint8_t> src(linear_bytes(eDmaFmt_NV12, kW, kH, kStride));
       fill_smooth(src, kStride, t);
@@ -391,7 +393,7 @@ TEST(KompDmaThreads, StreamsRunSideBySide) {
     });
   }
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(results, std::vector<int>(4, 0));
+  EXPECT_EQ(results, std::vector<int>(kStreams, 0));
 }
 
 }  // namespace

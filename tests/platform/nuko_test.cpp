@@ -87,6 +87,7 @@ TEST(NukoMutex, KeepsOutEveryOtherThread) {
   ASSERT_EQ(nuko_mutex_init(&mutex), NUKO_EOK);
   int counter = 0;
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < kRounds; ++i) {

@@ -231,7 +231,8 @@ class Stream : public testing::TestWithParam<vpp_svc_pixel_fmt_t> {
   nr_ctx_t context_{};
 };
 
-TEST(Library, ExportsTheInterfaceOnly) {
+// That the library exports nothing else is checked against its headers by the install tests.
+TEST(Library, FindsTheEntryPointsAndTheTable) {
   const Library library;
   ASSERT_TRUE(library.loaded()) << dlerror();
   const Api api{library};
@@ -244,15 +245,6 @@ TEST(Library, ExportsTheInterfaceOnly) {
               api.vpp_svc_process_mcnr && api.vpp_svc_apply_tuning_params_frombuff_mcnr &&
               api.vpp_svc_lpm_mcnr && api.vpp_svc_close_mcnr &&
               api.vpp_svc_unset_scratch_bufs_mcnr && api.vpp_svc_deinit_mcnr);
-  for (const char* utility :
-       {"mutex_init", "zsu_reserve", "vote_dma_clk_bw", "initZ9_with_attributes", "deinitZ9",
-        "get_interpolated_target", "logDebug"}) {
-    EXPECT_TRUE(library.find(utility)) << utility;
-  }
-  for (const char* internal : {"set_vpp_ctrl_to_mcnr_algo_ctrl", "default_adv_tunings",
-                               "translate_vpp_frm_group_to_image_fmt_desc"}) {
-    EXPECT_FALSE(library.find(internal)) << internal;
-  }
 
   // The table the service copies is the one it can read in place.
   ASSERT_TRUE(api.astMcnrTuningParams);

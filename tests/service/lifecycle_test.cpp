@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mcnr/engine/mcnr_dsp_api.h>
@@ -16,21 +15,13 @@
 #include "support/faults.h"
 #include "support/heap_watch.h"
 #include "support/log_capture.h"
+#include "support/thread_count.h"
 
 namespace mcnr::test {
 namespace {
 
 using testing::Contains;
 using testing::ElementsAre;
-
-int count_threads() {
-  int count = 0;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
-    closedir(dir);
-  }
-  return count;
-}
 
 // Threads that were told to end may take a moment to be gone.
 bool threads_back_to(int count) {

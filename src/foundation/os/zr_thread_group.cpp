@@ -89,8 +89,9 @@ int zr_thread_group_init(zr_thread_group_t* group, zr_thread_group_attr_t* attr,
   }
   if (!attr->thread_attr && attr->num_threads != 0) return kFailed;
   const uint32_t count = attr->num_threads;
-  *group = {.thread_ctx = static_cast<Worker*>(std::malloc(sizeof(Worker) * count)),
-            .num_threads = count};
+  // No workers, no array: what malloc(0) answers differs between C libraries.
+  void* const array = count ? std::malloc(sizeof(Worker) * count) : nullptr;
+  *group = {.thread_ctx = static_cast<Worker*>(array), .num_threads = count};
   mcnr::ScopeGuard undo_alloc{[&] { release(group); }};
   if (!group->thread_ctx && count != 0) return kFailed;
 

@@ -306,15 +306,23 @@ TEST(DmaApp, RoundTripsAtEveryWalkWidthAndInHalves) {
   }
 }
 
+// A session over a small KOMP frame, a frame of noise, and room for its KOMP form.
+class SmallSession : public testing::Test {
+ protected:
+  static constexpr uint32_t kWidth = 256, kHeight = 64, kStride = 256;
+
+  void SetUp() override { ASSERT_NE(session_.handle(), nullptr); }
+
+  int encode() { return session_.move(DMA_APP_MODE_ENCODE, frame_.bytes.data(), komp_.data(), 0); }
+
+  Session session_{komp_prop(kWidth, kHeight, kStride)};
+  LinearFrame frame_{kWidth, kHeight, kStride, 5};
+  std::vector<uint8_t> komp_ = std::vector<uint8_t>(komp_frame_bytes(kWidth, kHeight));
+};
+
 // A failure of an engine anywhere in the walk fails the move, which leaves both engines' frames
 // finished; the next move succeeds.
-TEST(DmaApp, AFailedEngineCallFailsTheMoveAndFinishesBothFrames) {
-  constexpr uint32_t kWidth = 256, kHeight = 64, kStride = 256;
-  const t_StDmaApp2_FrameProp prop = komp_prop(kWidth, kHeight, kStride);
-  Session session{prop};
-  ASSERT_NE(session.handle(), nullptr);
-  LinearFrame frame{kWidth, kHeight, kStride, 5};
-  std::vector<uint8_t> komp(komp_frame_bytes(kWidth, kHeight));
+TEST_F(SmallSession, AFailedEngineCallFailsTheMoveAndFinishesBothFrames) {
   LinearFrame decoded{kWidth, kHeight, kStride, 6};
 
   // 8 blocks: each engine makes 8 of each call, and one finish.
@@ -337,29 +345,23 @@ TEST(DmaApp, AFailedEngineCallFailsTheMoveAndFinishesBothFrames) {
       {
         const Fault fault{c.function, calls_before};
         const LogCapture log;
-        EXPECT_EQ(session.move(DMA_APP_MODE_ENCODE, frame.bytes.data(), komp.data(), 0), -1);
+        EXPECT_EQ(encode(), -1);
         EXPECT_EQ(fault.struck(), c.function);
       }
       EXPECT_EQ(finishes, 2);
-      ASSERT_EQ(session.move(DMA_APP_MODE_ENCODE, frame.bytes.data(), komp.data(), 0), 0);
-      ASSERT_EQ(session.move(DMA_APP_MODE_DECODE, komp.data(), decoded.bytes.data(), 0), 0);
-      EXPECT_TRUE(decoded.same_pixels(frame));
+      ASSERT_EQ(encode(), 0);
+      ASSERT_EQ(session_.move(DMA_APP_MODE_DECODE, komp_.data(), decoded.bytes.data(), 0), 0);
+      EXPECT_TRUE(decoded.same_pixels(frame_));
     }
   }
 }
 
-TEST(DmaApp, StatisticsCountTheTilesOfTheLastEncode) {
-  constexpr uint32_t kWidth = 256, kHeight = 64, kStride = 256;
-  const t_StDmaApp2_FrameProp prop = komp_prop(kWidth, kHeight, kStride);
-  Session session{prop};
-  ASSERT_NE(session.handle(), nullptr);
-  LinearFrame frame{kWidth, kHeight, kStride, 5};
-  std::vector<uint8_t> komp(komp_frame_bytes(kWidth, kHeight));
-  ASSERT_EQ(session.move(DMA_APP_MODE_ENCODE, frame.bytes.data(), komp.data(), 0), 0);
+TEST_F(SmallSession, StatisticsCountTheTilesOfTheLastEncode) {
+  ASSERT_EQ(encode(), 0);
 
   t_StStats stats{};
   LogCapture log;
-  ASSERT_EQ(nDmaApp2_GetStats(session.handle(), &stats), 0);
+  ASSERT_EQ(nDmaApp2_GetStats(session_.handle(), &stats), 0);
   EXPECT_EQ(log.take().size(), 8u);
   EXPECT_EQ(stats.eValid, 1u);
   // Luma and chroma tiles of 32 bytes by 8 luma rows.

@@ -6,11 +6,14 @@
 #include <mcnr/foundation/zr_appv1_kompdma.h>
 #include <mcnr/platform/nuko.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "dma_fixtures.h"
@@ -41,13 +44,23 @@ image_fmt_desc_t nv12(uint32_t width, uint32_t height, uint32_t stride) {
   return linear_desc(IMAGE_FMT_NV12, width, height, stride);
 }
 
-buf_desc_t buffer_of(std::vector<uint8_t>& bytes) {
-  buf_desc_t buffer;
-  buf_desc_init(&buffer, -1, bytes.data(), bytes.size(), 0, 0);
-  return buffer;
+// The fields of a frame-property record, which compare where the record's padding would not.
+auto fields(const t_StDmaApp2_FrameProp& p) {
+  return std::tuple{std::to_array(p.pVAddr_src),
+                    p.u16Src,
+                    std::to_array(p.pVAddr_dst),
+                    p.u16Dst,
+                    p.u16H,
+                    p.u16W,
+                    p.u16Stride,
+                    p.u16Format,
+                    p.u16FormatisKOMP,
+                    p.u16UsePixelPadding,
+                    p.nFramePortion,
+                    p.u16int_l2_width_sel};
 }
 
-buf_desc_t buffer_of(const GuardedBuffer& bytes) {
+buf_desc_t buffer_of(std::span<uint8_t> bytes) {
   buf_desc_t buffer;
   buf_desc_init(&buffer, -1, bytes.data(), bytes.size(), 0, 0);
   return buffer;
@@ -101,8 +114,8 @@ TEST(KompDmaWrapper, OpenDescribesBothDirectionsAsOneKompNv12Frame) {
     EXPECT_EQ(st.u16Dst, 1);
     EXPECT_EQ(st.nFramePortion, DMA_FRAME_PORTION_WHOLE);
     EXPECT_EQ(st.u16int_l2_width_sel, DMA_L2_WIDTH_FULL);
-    EXPECT_EQ(std::memcmp(&wrapper.ctx.stEncode, &st, sizeof st), 0);
-    EXPECT_EQ(std::memcmp(&wrapper.ctx.lpm.st, &st, sizeof st), 0);
+    EXPECT_EQ(fields(wrapper.ctx.stEncode), fields(st));
+    EXPECT_EQ(fields(wrapper.ctx.lpm.st), fields(st));
   }
 }
 
@@ -421,7 +434,7 @@ TEST(KompDmaWrapper, AnyBytesDecodeOrFailInsideTheirBuffers) {
   const uint32_t komp_bytes = komp_frame_bytes(kWidth, kHeight);
   GuardedBuffer valid{komp_bytes};
   const buf_desc_t linear = buffer_of(frame.bytes);
-  const buf_desc_t valid_komp = buffer_of(valid);
+  const buf_desc_t valid_komp = buffer_of(valid.bytes());
   ASSERT_EQ(zr_appv1_kompdma_encode(&wrapper.ctx, &linear, &valid_komp), 0);
 
   const LogCapture log;
@@ -440,8 +453,8 @@ TEST(KompDmaWrapper, AnyBytesDecodeOrFailInsideTheirBuffers) {
     }
     for (const auto flush : {GuardedBuffer::Flush::kEnd, GuardedBuffer::Flush::kStart}) {
       GuardedBuffer out{kStride * kHeight * 3 / 2, seed, flush};
-      const buf_desc_t src = buffer_of(komp);
-      const buf_desc_t dst = buffer_of(out);
+      const buf_desc_t src = buffer_of(komp.bytes());
+      const buf_desc_t dst = buffer_of(out.bytes());
       const int ret = zr_appv1_kompdma_decode(&wrapper.ctx, &src, &dst);
       EXPECT_TRUE(ret == 0 || ret == 1);
       if (noise) {
@@ -462,6 +475,7 @@ TEST(KompDmaWrapper, SixteenStreamsConvertAtOnce) {
   const image_fmt_desc_t desc = nv12(1920, 64, 2048);
   std::vector<int> failures(kStreams);
   std::vector<std::thread> threads;
+  threads.reserve(kStreams);
   for (int stream = 0; stream < kStreams; ++stream) {
     threads.emplace_back([&, stream] {
       OpenWrapper wrapper{desc};

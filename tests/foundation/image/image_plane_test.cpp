@@ -16,7 +16,6 @@ namespace mcnr::test {
 namespace {
 
 using testing::ElementsAre;
-using testing::IsEmpty;
 
 constexpr image_bpp_t kByte{1, 1};
 constexpr image_bpp_t kPair{2, 1};

@@ -13,7 +13,6 @@ namespace mcnr::test {
 namespace {
 
 using testing::ElementsAre;
-using testing::IsEmpty;
 
 // An image in random bytes that end at a guard page.
 struct Image {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/backend_test.h"
-#include "support/guarded_buffer.h"
+#include "support/guarded_field.h"
 #include "support/log_capture.h"
 
 namespace mcnr::test {
@@ -20,24 +20,6 @@ using testing::ElementsAre;
 
 constexpr int kScale = 4;
 constexpr uint32_t kGuardVectors = 5;  // After the output's last vector.
-
-// A field in guarded memory: reading past its last vector or writing past its guard vectors
-// faults.
-class GuardedField {
- public:
-  GuardedField(uint32_t width, uint32_t height, uint32_t stride, uint32_t guard, uint32_t seed)
-      : memory_{sizeof(mv_t) * (height ? (height - 1) * size_t{stride} + width + guard : 0), seed} {
-    mv_field_init(&field, width, height, stride, reinterpret_cast<mv_t*>(memory_.data()));
-  }
-
-  std::vector<uint8_t> bytes() const { return {memory_.data(), memory_.data() + memory_.size()}; }
-  mv_t at(uint32_t i, uint32_t j) const { return *mv_field_const_at(&field, i, j); }
-
-  mv_field_t field;
-
- private:
-  GuardedBuffer memory_;
-};
 
 enum class Values { kRandom, kExtreme };
 

@@ -52,6 +52,7 @@ TEST(Atomic, FetchAndIncrementHandsEachNumberOutOnce) {
   zr_atomic_int_t next{};
   std::vector<std::atomic<int>> taken(kEnd);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int k; (k = zr_atomic_impl_zentara_fetch_inc32(&next)) < kEnd;) ++taken[k];
@@ -122,6 +123,7 @@ TEST(Semaphore, CountsEveryUnitUnderContention) {
   zr_fsem_init(&fsem, 0);
   std::atomic<int> taken{0};
   std::vector<std::thread> threads;
+  threads.reserve(kConsumers + kProducers);
   for (int c = 0; c < kConsumers; ++c) {
     threads.emplace_back([&] {
       for (int i = 0; i < kUnitsPerConsumer; ++i) {

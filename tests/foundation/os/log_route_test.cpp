@@ -49,6 +49,8 @@ void record(Sink sink, int level, const char* text, const char* file, int line) 
 [[maybe_unused]] __attribute__((format(printf, 5, 0))) void record_formatted(
     Sink sink, int level, const char* file, int line, const char* format, va_list args) {
   std::vector<char> text(1024);
+  // The analyser loses the caller's va_start when the list is handed on.
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
   std::vsnprintf(text.data(), text.size(), format, args);
   record(sink, level, text.data(), file, line);
 }
@@ -154,7 +156,7 @@ class LogRoute : public testing::Test {
   }
 };
 
-testing::Matcher<FilterCall> is_call(unsigned int mask) {
+auto is_call(unsigned int mask) {
   return testing::AllOf(testing::Field(&FilterCall::mask, mask),
                         testing::Field(&FilterCall::files, nullptr),
                         testing::Field(&FilterCall::num_files, 0u));
@@ -181,7 +183,7 @@ TEST_F(LogRoute, SetsTheMaskWithTheChecksumBitAndHandsOnTheCallersMask) {
     if (LOG_HAS_FILTER) {
       EXPECT_THAT(filter_calls_since(first), ElementsAre(is_call(c.mask)));
     } else {
-      EXPECT_EQ(num_filter_calls, 0u);
+      EXPECT_THAT(filter_calls_since(first), IsEmpty());
     }
   }
 }
