@@ -34,34 +34,34 @@ ZSU_INLINE u64v sad(u8v a, u8v b) {
   return as<u64v>(_mm256_sad_epu8(as<__m256i>(a), as<__m256i>(b)));
 }
 
-// A byte shuffle looks up 16 entries, and gives 0 for an index with its top bit set. The index is
-// biased so that the quarters of the table before its own give 0. Each quarter is stored XORed with
-// the next, so the others cancel out.
+// A byte shuffle looks up 16 entries, one quarter of the table, and gives 0 for an index with its
+// top bit set. All four quarters are looked up, and bits 4 and 5 of the index pick among them with
+// blends, which read the top bit of each byte. A saturating bias sets the top bit of every index
+// from 64 on and keeps the lower six bits of the others.
 class ByteTable {
  public:
   ZSU_INLINE explicit ByteTable(const uint8_t* entries) {
-    u8v next{};
-    for (int i = kQuarters - 1; i >= 0; --i) {
-      const auto quarter = as<u8v>(load_halves(entries + 16 * i, entries + 16 * i));
-      quarters_[i] = quarter ^ next;
-      next = quarter;
+    for (int i = 0; i < kQuarters; ++i) {
+      quarters_[i] = as<__m256i>(load_halves(entries + 16 * i, entries + 16 * i));
     }
   }
 
   ZSU_INLINE u8v operator[](u8v index) const {
-    u8v biased = min(index, splat<u8v>(16 * kQuarters)) + (128 - 16);
-    u8v values{};
-    for (const u8v& quarter : quarters_) {
-      values ^= as<u8v>(_mm256_shuffle_epi8(as<__m256i>(quarter), as<__m256i>(biased)));
-      biased -= 16;
-    }
-    return values;
+    const __m256i biased = _mm256_adds_epu8(as<__m256i>(index), _mm256_set1_epi8(64));
+    __m256i values[kQuarters];
+    for (int i = 0; i < kQuarters; ++i) values[i] = _mm256_shuffle_epi8(quarters_[i], biased);
+    // Shifted left by 3 or 2 as words, bit 4 or 5 of each byte becomes its bit 7.
+    const __m256i bit4 = _mm256_slli_epi16(biased, 3);
+    const __m256i bit5 = _mm256_slli_epi16(biased, 2);
+    const __m256i lower = _mm256_blendv_epi8(values[0], values[1], bit4);
+    const __m256i upper = _mm256_blendv_epi8(values[2], values[3], bit4);
+    return as<u8v>(_mm256_blendv_epi8(lower, upper, bit5));
   }
 
  private:
   static constexpr int kQuarters = 4;
 
-  u8v quarters_[kQuarters];
+  __m256i quarters_[kQuarters];
 };
 
 }  // namespace avx2

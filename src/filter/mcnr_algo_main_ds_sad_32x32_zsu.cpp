@@ -44,6 +44,13 @@ int get_work_dim(const FilterParams& params) {
 
 int get_strip_pos_y(int strip) { return strip == 0 ? 0 : strip * BLK_SIZE - HALF_BLK_SIZE; }
 
+// The strip that the counter's value k stands for. Strip 0 has half the rows of the others and is
+// handed out last, after the last strip, which may be short too: a frame that ends on short strips
+// keeps the workers' finishing times close together.
+int get_strip_of_work_index(int work_index, int num_strips) {
+  return work_index + 1 < num_strips ? work_index + 1 : 0;
+}
+
 uint32_t get_frame_width(const FilterParams& params) { return params.out->base.fmt_desc.width; }
 
 Scratch* get_scratch_record(uint8_t* scratch) {
@@ -81,9 +88,10 @@ void mcnr_algo_main_ds_sad_32x32_zsu_worker_intv(void* arg) {
   Scratch& scratch = *get_scratch_record(args->scratch);
   start_frame(*args->params, scratch);
   StripKernel* const kernel = ZSU_SELECT(process_blk_strip);
-  for (int strip;
-       (strip = zr_atomic_impl_zentara_fetch_inc32(args->work_index)) < args->work_index_end;) {
-    process_blk_strip_subtask(kernel, *args->params, strip, scratch);
+  const int num_strips = args->work_index_end;
+  for (int k; (k = zr_atomic_impl_zentara_fetch_inc32(args->work_index)) < num_strips;) {
+    process_blk_strip_subtask(kernel, *args->params, get_strip_of_work_index(k, num_strips),
+                              scratch);
   }
   args->curr_frame_sad = accumulate_curr_frame_sad(scratch.curr_frame_sad);
 }

@@ -59,13 +59,13 @@ ZSU_INLINE void update_cand_row(const Candidate& cand, int t, bool keep, u16v* s
     if constexpr (EDGE_X) counted &= cand.col_mask[v];
     if (cand.in_field) frame_sad += sad(counted, u8v{});
 
-    // Twice the Gaussian weight times the spatial weight shifted by 9, in the upper half.
-    const u8v weight = load<u8v>(gaussian_row + v * kBytes);
+    // Twice the Gaussian weight times the spatial weight shifted by 9, in the upper half. The
+    // weights are widened as they are loaded, which needs no shuffle across the vector.
     for (int half = 0; half < 2; ++half) {
       const int w = v * 2 + half;
       const int part = w / kPartWords;
       const u16v spatial = load<u16v>(wts[part] + (w - part * kPartWords) * kWordLanes);
-      u16v factor = mul_high(widen(weight, half), spatial);
+      u16v factor = mul_high(load_widened(gaussian_row + w * kWordLanes), spatial);
       if constexpr (EDGE_X) factor &= cand.col_mask_words[w];
       if (keep) store(factors + w * kWordLanes, factor);
       sum[w] += factor * load_widened(prev + w * kWordLanes);

@@ -1,9 +1,9 @@
 // The members of compute_bf (compute_bf.h).
 //
 // A pairing puts each current cell against the displaced cell one row and one column further or
-// not. Per pairing, the absolute differences of each row are summed across three cells and the
-// row sums down three rows, which gives the SAD of every centre; its quotient by the number of
-// pairs is stored as a byte per centre. Each pixel then takes the byte of its own centre in its own
+// not. Per pairing, the absolute differences are summed down three rows and those sums across
+// three cells, which gives the SAD of every centre; its quotient by the number of pairs is stored
+// as a byte per centre. Each pixel then takes the byte of its own centre in its own
 // pairing, one table look-up per row of the plane.
 
 #include "filter/vector/compute_bf.h"
@@ -110,8 +110,8 @@ BF_INLINE void sum_across(const ChunkRow& cells, ChunkRow& sums) {
   }
 }
 
-// The centres of one pairing: the differences of each row summed across three cells, then down
-// three rows, and divided by the number of pairs.
+// The centres of one pairing: the differences summed down three rows, then across three cells,
+// and divided by the number of pairs.
 template <bool EDGE>
 BF_INLINE void score_pairing(const bf_ctx_t& ctx, const ds_window_t& prev, int pairing_y,
                              int pairing_x, CentreRows& centres) {
@@ -132,26 +132,29 @@ BF_INLINE void score_pairing(const bf_ctx_t& ctx, const ds_window_t& prev, int p
     sum_across(counted, cols);
   }
 
-  // Each row of centres is scored as soon as its three rows of sums are there, so that no more
-  // than three stay live.
-  ChunkRow across[kNeighbours];
+  // Each row of centres is scored as soon as its three rows of differences are there, so that no
+  // more than three stay live. They are summed down first: the sums across then take one row of
+  // vectors per row of centres, not one per row of the window.
+  ChunkRow diffs[kNeighbours];
   BF_UNROLL(11)
   for (int j = 0; j < kDiffRows; ++j) {
-    ChunkRow diffs;
+    ChunkRow& row = diffs[j % kNeighbours];
     for (int c = 0; c < kChunks; ++c) {
-      diffs[c] =
+      row[c] =
           abs_diff_samples(load_widened(curr.rows[j] + c * kWordLanes),
                            load_widened(prev.rows[j + pairing_y] + pairing_x + c * kWordLanes));
-      if constexpr (EDGE) diffs[c] &= mask.rows[j] ? col_mask[c] : u16v{};
+      if constexpr (EDGE) row[c] &= mask.rows[j] ? col_mask[c] : u16v{};
     }
-    sum_across(diffs, across[j % kNeighbours]);
     const int k = j - (kNeighbours - 1);
     if (k < 0) continue;
+    ChunkRow down;
+    for (int c = 0; c < kChunks; ++c) down[c] = diffs[0][c] + diffs[1][c] + diffs[2][c];
+    ChunkRow sads;
+    sum_across(down, sads);
     const int rows = mask.rows[k] + mask.rows[k + 1] + mask.rows[k + 2];
     for (int c = 0; c < kChunks; ++c) {
-      const u16v sad = across[0][c] + across[1][c] + across[2][c];
-      const u16v score = EDGE ? compute_div_max_9_handle_0(sad, cols[c], rows)
-                              : mul_high(sad, splat<u16v>(kNinth));
+      const u16v score = EDGE ? compute_div_max_9_handle_0(sads[c], cols[c], rows)
+                              : mul_high(sads[c], splat<u16v>(kNinth));
       store_bytes(&centres[k][pairing_x * kCentreLanes + c * kWordLanes], score);
     }
   }
@@ -181,13 +184,28 @@ template <int ALIGNMENT_X>
 constexpr int kUsedVectors =
     ALIGNMENT_X == 0 && kCentreLanes >= kBytes ? kCentreLanes / kBytes : kSpanVectors;
 
-// Vector V of a span row from a row of centres. With one or two vectors a row, a fixed shuffle;
-// narrower vectors look the bytes up.
+// Vector V of a span row from a row of centres. With one vector a row, a fixed shuffle; narrower
+// vectors look the bytes up.
+//
+// With two vectors a row, one for each pairing, the 32 pixels of vector V take the nine centres
+// from 8V on. The 16 bytes of each pairing from there are first copied into both halves of a
+// vector, so that the shuffle that spreads them stays inside each half: a byte shuffle of that kind
+// is one instruction, where one across the halves of two vectors takes several.
 template <int ALIGNMENT_X, int V>
 BF_INLINE u8v spread_centres(const SpanRow& centres) {
-  if constexpr (kSpanVectors <= 2) {
-    return shuffle(centres[0], centres[kSpanVectors - 1],
+  if constexpr (kSpanVectors == 1) {
+    return shuffle(centres[0], centres[0],
                    [](int i) { return int{kExpandIndex<ALIGNMENT_X>.bytes[V * kBytes + i]}; });
+  } else if constexpr (kSpanVectors == 2 && kCentreLanes == kBytes) {
+    constexpr int kHalf = kBytes / 2;
+    constexpr int kFirst = V * kBytes / kCellSize;
+    const auto window = [](int i) { return kFirst + i % kHalf; };
+    const u8v first = shuffle(centres[0], centres[0], window);
+    const u8v second = shuffle(centres[1], centres[1], window);
+    return shuffle(first, second, [](int i) {
+      const int entry = kExpandIndex<ALIGNMENT_X>.bytes[V * kBytes + i];
+      return entry / kCentreLanes * kBytes + i / kHalf * kHalf + entry % kCentreLanes - kFirst;
+    });
   } else {
     alignas(64) uint8_t bytes[kSpan];
     for (int v = 0; v < kSpanVectors; ++v) store(bytes + v * kBytes, centres[v]);
