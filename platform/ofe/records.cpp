@@ -1,5 +1,6 @@
 #include "ofe/records.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ofe {
@@ -32,15 +33,18 @@ void write_record(const BlockResult& block, int sub_x, int sub_y, int index,
 
 }  // namespace
 
-void write_block_row(const Grid& grid, const BlockResult* row, int by, const RecordBuffers& out) {
+void write_block_row(const Grid& grid, const BlockResult* row, int by, int bx0, int bx1,
+                     const RecordBuffers& out) {
   constexpr int kLinePairsPerBlock = kBlockSide / kUnitSide;
   constexpr int kUnitsPerBlock = kBlockSide / kUnitSide;
   constexpr int kSubsPerUnit = kUnitSide / kSubSide;
-  const int units = grid.records_per_line_pair / kRecordsPerUnit;
+  // The last block of a row may reach past the last unit.
+  const int first_unit = bx0 * kUnitsPerBlock;
+  const int end_unit = std::min(bx1 * kUnitsPerBlock, grid.records_per_line_pair / kRecordsPerUnit);
   for (int pair = 0; pair < kLinePairsPerBlock; ++pair) {
     const int first = (by * kLinePairsPerBlock + pair) * grid.records_per_line_pair;
     const int sub_y = pair * kSubsPerUnit;
-    for (int unit = 0; unit < units; ++unit) {
+    for (int unit = first_unit; unit < end_unit; ++unit) {
       const BlockResult& block = row[unit / kUnitsPerBlock];
       const int sub_x = unit % kUnitsPerBlock * kSubsPerUnit;
       const int index = first + unit * kRecordsPerUnit;

@@ -15,8 +15,10 @@ struct RecordBuffers {
   uint8_t* stats;  // Null without statistics.
 };
 
-// The records of the line pairs of block row `by`, from that row's results.
-void write_block_row(const Grid& grid, const BlockResult* row, int by, const RecordBuffers& out);
+// The records of blocks bx0 to bx1 - 1 of block row `by` in its line pairs, from that row's
+// results.
+void write_block_row(const Grid& grid, const BlockResult* row, int by, int bx0, int bx1,
+                     const RecordBuffers& out);
 
 // The records after the last line pair, to the end of the buffers' sizes for the grid.
 void write_tail(const Grid& grid, const RecordBuffers& out);

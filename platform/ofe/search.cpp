@@ -190,23 +190,71 @@ struct BestTwo {
   }
 };
 
+// The vectors within a range that a block has compared, one bit each: a test of one bit in place
+// of a walk through the vectors compared, whose branches the processor foresaw badly. The blocks
+// of one job share a set, and each takes back the bits it set, which costs less than clearing it.
+class TriedSet {
+ public:
+  explicit TriedSet(Vec range) : range_{range}, width_{2 * range.x + 1} {
+    const int bits = width_ * (2 * range.y + 1);
+    std::fill_n(words_, (bits + kWordBits - 1) / kWordBits, uint64_t{0});
+  }
+
+  // False if `v`, which lies within the range, was in the set already.
+  bool insert(Vec v) {
+    const unsigned i = index(v);
+    const uint64_t bit = uint64_t{1} << (i % kWordBits);
+    uint64_t& word = words_[i / kWordBits];
+    if (word & bit) return false;
+    word |= bit;
+    return true;
+  }
+
+  void erase(Vec v) {
+    const unsigned i = index(v);
+    words_[i / kWordBits] &= ~(uint64_t{1} << (i % kWordBits));
+  }
+
+ private:
+  static constexpr int kWordBits = 64;
+  static constexpr int kMaxBits = (2 * OFE_MAX_RANGE_X + 1) * (2 * OFE_MAX_RANGE_Y + 1);
+
+  // Not negative: the vector lies within the range.
+  unsigned index(Vec v) const {
+    return static_cast<unsigned>((v.y + range_.y) * width_ + v.x + range_.x);
+  }
+
+  Vec range_;
+  int width_;
+  uint64_t words_[(kMaxBits + kWordBits - 1) / kWordBits];
+};
+
 // Compares full-size windows of one block, each vector once. It ranks vectors by the rows of even
 // index, which on smoothed luma cost half and chose as well on real footage, and compares the best
 // two whole at the end.
 class BlockMatcher {
  public:
-  BlockMatcher(const SearchInput& input, int bx, int by)
-      : second_{input.second->levels[0]}, first_{input.first->levels[0]}, range_{input.range} {
+  BlockMatcher(const SearchInput& input, int bx, int by, TriedSet* tried = nullptr)
+      : second_{input.second->levels[0]},
+        first_{input.first->levels[0]},
+        range_{input.range},
+        tried_set_{tried} {
     origin_ = {std::min(bx * kBlockSide, second_.width - kBlockSide),
                std::min(by * kBlockSide, second_.height - kBlockSide)};
   }
+  ~BlockMatcher() {
+    if (!tried_set_) return;
+    for (int i = 0; i < num_tried_; ++i) tried_set_->erase(tried_[i]);
+  }
+  BlockMatcher(const BlockMatcher&) = delete;
+  BlockMatcher& operator=(const BlockMatcher&) = delete;
 
   Vec origin() const { return origin_; }
   int compared() const { return num_tried_; }
 
   // Compares the window at `v` unless it was compared before or lies outside the range.
   void offer(Vec v) {
-    if (!within(v, range_) || tried(v) || num_tried_ == kMaxTried) return;
+    if (!within(v, range_) || num_tried_ == kMaxTried || !tried_set_->insert(v)) return;
     tried_[num_tried_++] = v;
     top_.offer(v, even_rows_cost(v));
   }
@@ -225,6 +273,7 @@ class BlockMatcher {
   // Compares the window at no motion, which every block tries first, and gives the SADs of its
   // 8x8 blocks.
   void offer_zero() {
+    tried_set_->insert({0, 0});
     tried_[num_tried_++] = {0, 0};
     zero_sad_ = sub_sads({0, 0}, zero_subs_);
     top_.offer({0, 0}, even_rows_cost({0, 0}));
@@ -278,21 +327,15 @@ class BlockMatcher {
   const uint8_t* matched() const { return second_.row(origin_.y) + origin_.x; }
   const uint8_t* searched(Vec v) const { return first_.row(origin_.y + v.y) + origin_.x + v.x; }
 
-  bool tried(Vec v) const {
-    for (int i = 0; i < num_tried_; ++i) {
-      if (tried_[i] == v) return true;
-    }
-    return false;
-  }
-
   const Level& second_;
   const Level& first_;
   Vec range_;
+  TriedSet* tried_set_;  // Null for a matcher that only prefetches.
   Vec origin_;
   BestTwo top_;
   uint32_t zero_sad_ = 0;
   uint32_t zero_subs_[kSubs];
-  Vec tried_[kMaxTried];
+  Vec tried_[kMaxTried];  // What the set holds for this block, to take back.
   int num_tried_ = 0;
 };
 
@@ -314,14 +357,15 @@ void search_coarse_row(const SearchInput& input, int by, Vec* coarse_row) {
   for (int bx = 0; bx < input.grid.blocks_x; ++bx) coarse_row[bx] = coarse_vector(input, bx, by);
 }
 
-int search_fine_row(const SearchInput& input, int by, BlockResult* result_row) {
+int search_fine_row(const SearchInput& input, int by, int bx0, int bx1, BlockResult* result_row) {
   const Grid& grid = input.grid;
   const Vec* coarse = input.coarse + by * grid.blocks_x;
   int compared = 0;
-  for (int bx = 0; bx < grid.blocks_x; ++bx) {
+  TriedSet tried{input.range};
+  for (int bx = bx0; bx < bx1; ++bx) {
     // The block's rows are far apart in memory, too far for the processor to foresee them.
     if (bx + 1 < grid.blocks_x) BlockMatcher{input, bx + 1, by}.prefetch(coarse[bx + 1]);
-    BlockMatcher matcher{input, bx, by};
+    BlockMatcher matcher{input, bx, by, &tried};
     matcher.offer_zero();
     matcher.offer(coarse[bx]);
     if (input.previous) matcher.offer(input.previous[by * grid.blocks_x + bx]);

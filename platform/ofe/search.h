@@ -36,10 +36,16 @@ struct SearchInput {
   const Vec* previous;  // Per block, the last pass's vectors, or null.
 };
 
+// The fine step of a block row is split into this many jobs of whole blocks: a row is a large
+// job, and eight threads would otherwise wait at the end of the step on the last few rows.
+constexpr int kFineJobsPerRow = 2;
+
 // Coarse vectors, in full-size pixels, of block row `by`.
 ZSU_DECLARE(void search_coarse_row(const SearchInput& input, int by, Vec* coarse_row))
 
-// Results of block row `by`. Returns the number of vectors compared at full size.
-ZSU_DECLARE(int search_fine_row(const SearchInput& input, int by, BlockResult* result_row))
+// Results of blocks bx0 to bx1 - 1 of block row `by`, in the row's results. Reads the coarse
+// vectors of the rows above and below too. Returns the number of vectors compared at full size.
+ZSU_DECLARE(int search_fine_row(const SearchInput& input, int by, int bx0, int bx1,
+                                BlockResult* result_row))
 
 }  // namespace ofe
