@@ -1,4 +1,5 @@
-// The worker threads of one optical-flow handle. They sleep between passes.
+// The worker threads of one optical-flow handle. Between the runs of a pass they spin for a while,
+// so that the next run starts without a wake-up; between passes they sleep.
 #pragma once
 
 #include <pthread.h>
@@ -28,11 +29,16 @@ class Crew {
   int threads() const { return num_workers_ + 1; }
 
   // Runs `job` on items 0 to `items` - 1 across the workers and the calling thread, in no set
-  // order, and returns when all are done.
+  // order, and returns when all are done. The caller takes items too, and waits only for the
+  // workers that took part: one still waking when the items ran out is not waited for.
   void run(int items, Job job, void* context);
 
  private:
   static void* work(void* self);
+  void serve();
+  bool await_run(uint64_t& seen);
+  bool join(uint64_t seen);
+  void leave();
   void take_items(int thread);
 
   std::mutex mutex_;
@@ -41,10 +47,15 @@ class Crew {
   pthread_t workers_[kMaxThreads - 1];
   int num_workers_ = 0;
   int num_started_ = 0;  // Workers that have read their index.
-  uint64_t generation_ = 0;
+  // Written under the mutex; read without it only by the spin, which then looks again under it.
+  std::atomic<uint64_t> generation_{0};
   uint64_t first_generation_ = 0;  // Before the first job of the workers started last.
-  int busy_ = 0;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
+  int sleeping_ = 0;   // Workers waiting on `wake_`: a run wakes them only if there are some.
+  bool open_ = false;  // Whether workers may still join the current run.
+  // Workers that joined the current run and have not left it. Written under the mutex.
+  std::atomic<int> active_{0};
+  bool waiting_ = false;  // Whether the caller waits on `done_` for the last of them.
 
   Job job_ = nullptr;
   void* context_ = nullptr;

@@ -1,20 +1,21 @@
 // The 4x luma downscale: checks the pair of images and splits the rows between the calling thread
-// and one worker of the pool.
+// and one worker of the pool; the two downscales of a frame at once, on four threads.
 #include <mcnr/engine/mcnr_algo_ds_4x.h>
 
 #include <algorithm>
 #include <array>
 
+#include "engine/mcnr_algo_ds_4x_two.h"
 #include "engine/mcnr_algo_ds_4x_zsu.h"
 #include "foundation/os/log.h"
 
 namespace {
 
-using mcnr::mcnr_algo_ds_4x_plane_y_zsu_worker_args_t;
+using Range = mcnr::mcnr_algo_ds_4x_plane_y_zsu_worker_args_t;
 
 constexpr int kFailure = 1;
 constexpr uint64_t kScale = 4;
-// The rows are split between the calling thread and at most one worker of the pool.
+// The rows of a plane are split between the calling thread and at most one worker of the pool.
 constexpr uint32_t kMaxRanges = 2;
 
 constexpr std::array<int32_t, 4> kInputFormats{IMAGE_FMT_NV12, IMAGE_FMT_NV12_Y, IMAGE_FMT_NV21,
@@ -46,13 +47,37 @@ int check_images(const image_fmt_desc_t& in, const image_fmt_desc_t& out) {
   return 0;
 }
 
-void run_range(const mcnr_algo_ds_4x_plane_y_zsu_worker_args_t& range) {
+void run_range(const Range& range) {
   using namespace mcnr;
   ZSU_SELECT(mcnr_algo_ds_4x_plane_y_zsu_range)(range);
 }
 
 void mcnr_algo_ds_4x_plane_y_zsu_worker(void* worker_args) {
-  if (worker_args) run_range(*static_cast<mcnr_algo_ds_4x_plane_y_zsu_worker_args_t*>(worker_args));
+  if (worker_args) run_range(*static_cast<Range*>(worker_args));
+}
+
+// The output rows of `plane` in `n` ranges of whole rows, the last perhaps shorter.
+void split_rows(const Range& plane, uint32_t n, Range* ranges) {
+  const uint32_t rows = plane.height / kScale;
+  const uint32_t chunk = (rows + n - 1) / n;
+  for (uint32_t i = 0; i < n; ++i) {
+    ranges[i] = plane;
+    ranges[i].start = static_cast<uint32_t>(kScale * std::min(i * chunk, rows));
+    ranges[i].end = static_cast<uint32_t>(kScale * std::min((i + 1) * chunk, rows));
+  }
+}
+
+// The first `count` - 1 ranges on workers of the pool, the last on the calling thread.
+int run_ranges(Range* ranges, uint32_t count, mcnr_thread_pool_t* thread_pool) {
+  mcnr_thread_pool_arg_desc_t arg_desc{};
+  for (uint32_t i = 0; i < count; ++i) arg_desc.arg[i] = &ranges[i];
+  if (int ret = mcnr_thread_pool_execute(thread_pool, count - 1, mcnr_algo_ds_4x_plane_y_zsu_worker,
+                                         &arg_desc, MCNR_THREAD_POOL_NO_BLOCK)) {
+    return ZR_FAIL(ret, "Unable to execute MCNR DS 4x task on the thread pool, ret: %d\n", ret);
+  }
+  run_range(ranges[count - 1]);
+  mcnr_thread_pool_wait(thread_pool);
+  return 0;
 }
 
 // Whole output rows to each range, the last one on the calling thread.
@@ -60,44 +85,69 @@ int mcnr_algo_ds_4x_plane_y_zsu(const uint8_t* plane_ptr, uint32_t width, uint32
                                 uint32_t stride, uint8_t* plane_ptr_ds, uint32_t stride_ds,
                                 mcnr_thread_pool_t* thread_pool) {
   const uint32_t n = mcnr_thread_pool_get_num_threads(thread_pool) > 1 ? kMaxRanges : 1;
-  const uint32_t rows = height / kScale;
-  const uint32_t chunk = (rows + n - 1) / n;
-  std::array<mcnr_algo_ds_4x_plane_y_zsu_worker_args_t, kMaxRanges> ranges;
-  mcnr_thread_pool_arg_desc_t arg_desc{};
-  for (uint32_t i = 0; i < n; ++i) {
-    ranges[i] = {.plane_ptr = plane_ptr,
-                 .width = width,
-                 .height = height,
-                 .stride = stride,
-                 .plane_ptr_ds = plane_ptr_ds,
-                 .stride_ds = stride_ds,
-                 .start = static_cast<uint32_t>(kScale * std::min(i * chunk, rows)),
-                 .end = static_cast<uint32_t>(kScale * std::min((i + 1) * chunk, rows))};
-    arg_desc.arg[i] = &ranges[i];
-  }
+  std::array<Range, kMaxRanges> ranges;
+  split_rows({.plane_ptr = plane_ptr,
+              .width = width,
+              .height = height,
+              .stride = stride,
+              .plane_ptr_ds = plane_ptr_ds,
+              .stride_ds = stride_ds,
+              .start = 0,
+              .end = height},
+             n, ranges.data());
+  return run_ranges(ranges.data(), n, thread_pool);
+}
 
-  if (int ret = mcnr_thread_pool_execute(thread_pool, n - 1, mcnr_algo_ds_4x_plane_y_zsu_worker,
-                                         &arg_desc, MCNR_THREAD_POOL_NO_BLOCK)) {
-    return ZR_FAIL(ret, "Unable to execute MCNR DS 4x task on the thread pool, ret: %d\n", ret);
-  }
-  run_range(ranges[n - 1]);
-  mcnr_thread_pool_wait(thread_pool);
-  return 0;
+// The luma planes of a checked pair, whole. The size is the one that was checked against the
+// output's, which a luma plane has.
+Range whole_plane(const image_t& image, const image_t& image_ds) {
+  const image_fmt_desc_t& in = image.base.fmt_desc;
+  return {.plane_ptr = image_get_plane_ptr(&image, IMAGE_FMT_NV12_PLANE_Y),
+          .width = in.width,
+          .height = in.height,
+          .stride = in.plane_desc[IMAGE_FMT_NV12_PLANE_Y].stride,
+          .plane_ptr_ds = image_get_plane_ptr(&image_ds, IMAGE_FMT_NV12_Y_PLANE),
+          .stride_ds = image_ds.base.fmt_desc.plane_desc[IMAGE_FMT_NV12_Y_PLANE].stride,
+          .start = 0,
+          .end = in.height};
+}
+
+int check_pair(const image_t* image, const image_t* image_ds, const mcnr_thread_pool_t* pool) {
+  ZR_LOG_LOW("%s\n", "mcnr_algo_ds_4x");
+  if (!image || !image_ds || !pool) return kFailure;
+  return check_images(image->base.fmt_desc, image_ds->base.fmt_desc);
 }
 
 }  // namespace
 
 int mcnr_algo_ds_4x(const image_t* image, const image_t* image_ds,
                     mcnr_thread_pool_t* thread_pool) {
-  ZR_LOG_LOW("%s\n", __func__);
-  if (!image || !image_ds || !thread_pool) return kFailure;
-  const image_fmt_desc_t& in = image->base.fmt_desc;
-  const image_fmt_desc_t& out = image_ds->base.fmt_desc;
-  if (int ret = check_images(in, out)) return ret;
-
-  // The size that was checked against the output's, which a luma plane has.
-  return mcnr_algo_ds_4x_plane_y_zsu(image_get_plane_ptr(image, IMAGE_FMT_NV12_PLANE_Y), in.width,
-                                     in.height, in.plane_desc[IMAGE_FMT_NV12_PLANE_Y].stride,
-                                     image_get_plane_ptr(image_ds, IMAGE_FMT_NV12_Y_PLANE),
-                                     out.plane_desc[IMAGE_FMT_NV12_Y_PLANE].stride, thread_pool);
+  if (int ret = check_pair(image, image_ds, thread_pool)) return ret;
+  const Range plane = whole_plane(*image, *image_ds);
+  return mcnr_algo_ds_4x_plane_y_zsu(plane.plane_ptr, plane.width, plane.height, plane.stride,
+                                     plane.plane_ptr_ds, plane.stride_ds, thread_pool);
 }
+
+namespace mcnr {
+
+int mcnr_algo_ds_4x_two(const image_t* const images[2], const image_t* const images_ds[2],
+                        mcnr_thread_pool_t* thread_pool, int* failed) {
+  constexpr uint32_t kRanges = 2 * kMaxRanges;
+  if (!thread_pool || mcnr_thread_pool_get_num_threads(thread_pool) < kRanges - 1) {
+    for (int k = 0; k < 2; ++k) {
+      *failed = k;
+      if (int ret = mcnr_algo_ds_4x(images[k], images_ds[k], thread_pool)) return ret;
+    }
+    return 0;
+  }
+  std::array<Range, kRanges> ranges;
+  for (int k = 0; k < 2; ++k) {
+    *failed = k;
+    if (int ret = check_pair(images[k], images_ds[k], thread_pool)) return ret;
+    split_rows(whole_plane(*images[k], *images_ds[k]), kMaxRanges, &ranges[k * kMaxRanges]);
+  }
+  *failed = 0;
+  return run_ranges(ranges.data(), kRanges, thread_pool);
+}
+
+}  // namespace mcnr

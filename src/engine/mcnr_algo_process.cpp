@@ -3,13 +3,13 @@
 // copied.
 #include <mcnr/engine/mbi_fmt_def.h>
 #include <mcnr/engine/mcnr_algo_api.h>
-#include <mcnr/engine/mcnr_algo_ds_4x.h>
 #include <mcnr/filter/mcnr_algo_main_ds_sad_32x32.h>
 #include <mcnr/filter/mcnr_ret.h>
 #include <mcnr/foundation/mv_ds_4x_median.h>
 #include <mcnr/foundation/zr_os.h>
 
 #include "engine/mbi_parser.h"
+#include "engine/mcnr_algo_ds_4x_two.h"
 #include "foundation/os/align.h"
 #include "foundation/os/log.h"
 
@@ -102,11 +102,15 @@ int build_mv_field(mcnr_algo_ctx_t* ctx, const mbi_t* mbi) {
   return MCNR_OK;
 }
 
-int downscale(const image_t* image, const image_t* image_ds, mcnr_thread_pool_t* pool,
-              const char* what) {
+// The input and the recursive frame before it, into the two quarter-size lumas.
+int downscale(mcnr_algo_ctx_t* ctx, const image_t* in, uint32_t prev) {
+  const image_t* const images[] = {in, &ctx->iir_frame[prev]};
+  const image_t* const images_ds[] = {&ctx->ds_4x[kCurrDsIndex], &ctx->ds_4x[kIirDsIndex]};
+  constexpr const char* kWhat[] = {"input", "iir"};
   const uint64_t start = zr_clock_get_val();
-  if (int ret = mcnr_algo_ds_4x(image, image_ds, pool)) {
-    return ZR_FAIL(ret, "Failed to downscale %s image, ret: %d\n", what, ret);
+  int failed = 0;
+  if (int ret = mcnr::mcnr_algo_ds_4x_two(images, images_ds, &ctx->thread_pool, &failed)) {
+    return ZR_FAIL(ret, "Failed to downscale %s image, ret: %d\n", kWhat[failed], ret);
   }
   log_cycles("downscale_4x", start);
   return MCNR_OK;
@@ -164,11 +168,7 @@ int process_next_frame(mcnr_algo_ctx_t* ctx, const mcnr_algo_ctrls_t* ctrls, int
   const uint32_t prev = curr ^ 1;
 
   if (int ret = build_mv_field(ctx, mbi)) return ret;
-  if (int ret = downscale(in, &ctx->ds_4x[kCurrDsIndex], &ctx->thread_pool, "input")) return ret;
-  if (int ret =
-          downscale(&ctx->iir_frame[prev], &ctx->ds_4x[kIirDsIndex], &ctx->thread_pool, "iir")) {
-    return ret;
-  }
+  if (int ret = downscale(ctx, in, prev)) return ret;
   return mcnr_algo_main_process(ctx, ctrls, cnt, in, out, kCurrDsIndex, kIirDsIndex, curr, prev);
 }
 

@@ -3,10 +3,14 @@
 #include "engine/mcnr_dsp_ofe.h"
 
 #include <mcnr/filter/mcnr_ret.h>
+#include <mcnr/foundation/image_plane.h>
 #include <mcnr/foundation/mcnr_thread_pool.h>
 #include <mcnr/foundation/zr_opt_mem.h>
 
+#include <algorithm>
+
 #include "engine/mcnr_dsp_clock.h"
+#include "engine/mcnr_dsp_copy.h"
 #include "engine/mcnr_ofe.h"
 #include "foundation/os/log.h"
 
@@ -66,11 +70,40 @@ int collect_pass(mcnr_ctx_t ctx, int32_t c) {
   return join_mbi(ctx);
 }
 
-// The n frames of a call after frame c are frames c + 1 .. c + n, the newest last.
-int copy_new_frames(mcnr_ctx_t ctx, const image_t* in, uint32_t n, int32_t c) {
+// The planes of a new frame that the search reads: the luma plane, or the one plane of a
+// compressed frame. Then the others.
+struct PlaneRange {
+  uint32_t first;
+  uint32_t count;
+};
+
+uint32_t common_planes(const image_t& src, const image_t& dst) {
+  return std::min(src.base.fmt_desc.num_planes, dst.base.fmt_desc.num_planes);
+}
+
+PlaneRange new_frame_planes(const image_t& src, const image_t& dst, bool searched) {
+  const uint32_t planes = common_planes(src, dst);
+  const uint32_t first = std::min(planes, 1U);
+  return searched ? PlaneRange{0, first} : PlaneRange{first, planes - first};
+}
+
+// The n frames of a call after frame c are frames c + 1 .. c + n, the newest last. The planes that
+// the search reads come first, in bands over the algorithm pool, which is idle then, as is every
+// core: the search waits for them. The others follow on the calling thread alone once the search
+// runs: the search keeps the cores busy, and a pool run would wait for the last of its workers to
+// get one.
+int copy_new_frames(mcnr_ctx_t ctx, const image_t* in, uint32_t n, int32_t c, bool searched) {
   for (uint32_t i = 0; i < n; ++i) {
     const Stopwatch watch;
-    if (int ret = image_copy_to(&in[i], &ctx->ofe_in[(c + n - i) & 1])) {
+    image_t* frame = &ctx->ofe_in[(c + n - i) & 1];
+    const PlaneRange range = new_frame_planes(in[i], *frame, searched);
+    const zr_index_t first{static_cast<int>(range.first)};
+    const int ret = searched
+                        ? copy_planes_in_bands(in[i], frame, range.first, range.count,
+                                               &ctx->algo_ctx.thread_pool)
+                        : image_planes_copy_to(image_get_const_planes_intf(&in[i]), first,
+                                               image_get_planes_intf(frame), first, {range.count});
+    if (ret) {
       return ZR_FAIL(MCNR_ERR, "Unable to copy input frame %d into scratch, ret: %d\n",
                      static_cast<int>(i), ret);
     }
@@ -89,13 +122,15 @@ int algo_ofe_sequential_process(mcnr_ctx_t ctx, const image_t* in,
   ofe_thread_wait_until_done(ctx);
 
   ZR_LOG_LOW("Copying input image into OFE buffer\n");
-  if (int ret = image_copy_to(in, &ctx->ofe_in[c & 1])) {
+  image_t* frame = &ctx->ofe_in[c & 1];
+  if (int ret = copy_planes_in_bands(*in, frame, 0, common_planes(*in, *frame),
+                                     &ctx->algo_ctx.thread_pool)) {
     return ZR_FAIL(MCNR_ERR, "Unable to copy input frame into OFE buffer, ret: %d\n", ret);
   }
   if (c > 0) {
     if (int ret = compute_motion(ctx, c)) return ret;
   }
-  if (int ret = algo_process(ctx, &ctx->ofe_in[c & 1], motion_of(*ctx, c), params, out)) {
+  if (int ret = algo_process(ctx, frame, motion_of(*ctx, c), params, out)) {
     return ZR_FAIL(ret, "Failed to run Algo process\n");
   }
   return MCNR_OK;
@@ -106,8 +141,9 @@ int algo_ofe_parallel_process(mcnr_ctx_t ctx, const image_t* in, uint32_t num_in
   ZR_LOG_LOW("%s\n", __func__);
   const int32_t c = ctx->cnt;
   if (int ret = collect_pass(ctx, c)) return ret;
-  if (int ret = copy_new_frames(ctx, in, num_in, c)) return ret;
+  if (int ret = copy_new_frames(ctx, in, num_in, c, true)) return ret;
   if (num_in > 0 && ofe_thread_issue_process_cmd(ctx, c + 1) != 0) return MCNR_ERR;
+  if (int ret = copy_new_frames(ctx, in, num_in, c, false)) return ret;
 
   // Frame c is filtered while the worker searches the frame after it: both only read frame c.
   if (int ret = algo_process(ctx, &ctx->ofe_in[c & 1], motion_of(*ctx, c), params, out)) {

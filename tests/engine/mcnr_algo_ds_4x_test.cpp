@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/mcnr_algo_ds_4x_two.h"
 #include "support/backend_test.h"
 #include "support/guarded_buffer.h"
 #include "support/log_capture.h"
@@ -124,6 +125,40 @@ TEST_P(Ds4x, EqualsItsFormula) {
         ASSERT_EQ(mcnr_algo_ds_4x(&in.image, &out.image, pool), 0);
         ASSERT_EQ(out.bytes(), expected);
       }
+    }
+  }
+}
+
+// The pair at once on pools large enough for it, and one after the other on smaller ones; heights
+// of one and five output rows.
+TEST_P(Ds4x, TwoAtOnceEqualTheirFormula) {
+  constexpr uint32_t kWidth = 264;
+  uint32_t seed = 0;
+  for (const uint32_t threads : {1, 2, 3, 8}) {
+    for (const uint32_t h : {4, 20}) {
+      SCOPED_TRACE(testing::Message() << h << " rows on " << threads << " threads");
+      Pool pool{threads};
+      GuardedImage in[] = {{image_fmt_nv12_get_desc, kWidth, h, kWidth, h, ++seed},
+                           {image_fmt_nv12_get_desc, kWidth, h, kWidth + 6, h + 1, ++seed}};
+      GuardedImage out[] = {{image_fmt_nv12_y_get_desc, kWidth / kScale, h / kScale,
+                             kWidth / kScale, h / kScale, ++seed},
+                            {image_fmt_nv12_y_get_desc, kWidth / kScale, h / kScale,
+                             kWidth / kScale + 3, h / kScale, ++seed}};
+      const std::vector<uint8_t> expected[] = {plain_ds_4x(in[0], kWidth, h, out[0]),
+                                               plain_ds_4x(in[1], kWidth, h, out[1])};
+      const image_t* const images[] = {&in[0].image, &in[1].image};
+      const image_t* const images_ds[] = {&out[0].image, &out[1].image};
+      int failed = -1;
+      ASSERT_EQ(mcnr_algo_ds_4x_two(images, images_ds, &pool.pool, &failed), 0);
+      EXPECT_EQ(out[0].bytes(), expected[0]);
+      EXPECT_EQ(out[1].bytes(), expected[1]);
+
+      // A refused second pair is named, and left as it was.
+      out[1].image.base.fmt_desc.width += 1;
+      const std::vector<uint8_t> before = out[1].bytes();
+      EXPECT_EQ(mcnr_algo_ds_4x_two(images, images_ds, &pool.pool, &failed), 1);
+      EXPECT_EQ(failed, 1);
+      EXPECT_EQ(out[1].bytes(), before);
     }
   }
 }

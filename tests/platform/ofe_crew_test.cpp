@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "ofe/crew.h"
+
+namespace ofe {
+namespace {
+
+// What the items of one run leave behind: how often each ran, and on which threads.
+struct Tally {
+  explicit Tally(int items) : runs(items) {}
+  std::vector<std::atomic<int>> runs;
+  std::atomic<int> bad_threads{0};
+  int threads = 0;
+};
+
+void count_item(void* context, int item, int thread) {
+  auto& tally = *static_cast<Tally*>(context);
+  tally.runs[item].fetch_add(1, std::memory_order_relaxed);
+  if (thread < 0 || thread >= tally.threads) tally.bad_threads.fetch_add(1);
+}
+
+// Runs back to back, as a pass makes them, and after pauses in which the workers fall asleep:
+// each item of each run exactly once, with its own run's context, done when the run returns.
+// Restarted crews behave the same.
+TEST(OfeCrew, RunsEveryItemOnceBeforeItReturns) {
+  constexpr int kItems[] = {0, 1, 7, 8, 9, 100};
+  Crew crew;
+  for (const int threads : {1, 2, 8}) {
+    ASSERT_TRUE(crew.start(threads));
+    ASSERT_EQ(crew.threads(), threads);
+    for (int round = 0; round < 50; ++round) {
+      for (const int items : kItems) {
+        SCOPED_TRACE(testing::Message()
+                     << threads << " threads, round " << round << ", " << items << " items");
+        Tally tally{items};
+        tally.threads = threads;
+        crew.run(items, count_item, &tally);
+        for (int item = 0; item < items; ++item) ASSERT_EQ(tally.runs[item].load(), 1);
+        ASSERT_EQ(tally.bad_threads.load(), 0);
+      }
+      if (round % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds{2});
+    }
+    crew.stop();
+  }
+}
+
+}  // namespace
+}  // namespace ofe
