@@ -13,7 +13,7 @@ namespace {
 // Cost units, SAD over 32x32 pixels, for each pixel of a vector's length.
 constexpr uint32_t kLengthPenalty = 4;
 constexpr int kMaxDescentSteps = 16;
-constexpr int kMaxTried = 8 + 8 * kMaxDescentSteps;
+constexpr int kMaxTried = 8 + 5 * kMaxDescentSteps;
 
 // Window sizes of the coarse levels: wide at the coarsest, where one pixel covers 16.
 constexpr int kCoarsestLevel = kLevels - 1;
@@ -52,10 +52,12 @@ Vec window_origin(const Level& level, int k, int size, int bx, int by) {
   return {std::clamp(x, 0, level.width - size), std::clamp(y, 0, level.height - size)};
 }
 
+// The SAD of the window's rows of even index: the levels below full size are smooth enough for
+// half the rows to rank nine vectors one pixel apart as all of them do, at half the cost.
 template <int Size>
 uint32_t level_cost(const Level& second, const Level& first, Vec origin, Vec v) {
-  return window_sad<Size, Size>(second.row(origin.y) + origin.x, second.stride,
-                                first.row(origin.y + v.y) + origin.x + v.x, first.stride);
+  return window_sad<Size, Size / 2>(second.row(origin.y) + origin.x, 2 * second.stride,
+                                    first.row(origin.y + v.y) + origin.x + v.x, 2 * first.stride);
 }
 
 constexpr int kMaxCoarsestWidth = 2 * (OFE_MAX_RANGE_X >> kCoarsestLevel) + 1;
@@ -72,8 +74,9 @@ Vec least_vector(const CoarsestCosts& costs, Vec limit) {
   const int width = 2 * limit.x + 1;
   const int height = 2 * limit.y + 1;
   const int chunks = (width + kChunk - 1) / kChunk;
-  u16v least[kMaxCoarsestChunks];
-  u16v least_row[kMaxCoarsestChunks];
+  // Zeroed although every chunk read is set first: the analyser cannot tell.
+  u16v least[kMaxCoarsestChunks]{};
+  u16v least_row[kMaxCoarsestChunks]{};
   for (int chunk = 0; chunk < chunks; ++chunk) {
     u16v cost = splat<u16v>(UINT16_MAX);
     u16v y_length{};
@@ -253,10 +256,13 @@ class BlockMatcher {
   int compared() const { return num_tried_; }
 
   // Compares the window at `v` unless it was compared before or lies outside the range.
-  void offer(Vec v) {
-    if (!within(v, range_) || num_tried_ == kMaxTried || !tried_set_->insert(v)) return;
+  // Returns its cost, or UINT32_MAX for a window not compared now.
+  uint32_t offer(Vec v) {
+    if (!within(v, range_) || num_tried_ == kMaxTried || !tried_set_->insert(v)) return UINT32_MAX;
     tried_[num_tried_++] = v;
-    top_.offer(v, even_rows_cost(v));
+    const uint32_t cost = even_rows_cost(v);
+    top_.offer(v, cost);
+    return cost;
   }
 
   // Asks for the rows that comparing the window at `v` and beside it reads, ahead of their use.
@@ -303,15 +309,19 @@ class BlockMatcher {
   }
 
   // Moves one pixel at a time, across or down while that lowers the cost, and diagonally when
-  // neither does and that does.
+  // neither does and that does. Of the diagonals, only the one between the cheaper neighbours
+  // across and down is tried: on smoothed luma, the cost falls towards the true vector from both
+  // sides of it. A neighbour compared before counts as dearer: the walk came from it, or found it
+  // worse.
   void descend() {
-    constexpr Vec kCross[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    constexpr Vec kDiagonals[] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     for (int step = 0; step < kMaxDescentSteps; ++step) {
       const Vec from = top_.first.vector;
-      for (const Vec d : kCross) offer({from.x + d.x, from.y + d.y});
+      const uint32_t left = offer({from.x - 1, from.y});
+      const uint32_t right = offer({from.x + 1, from.y});
+      const uint32_t up = offer({from.x, from.y - 1});
+      const uint32_t down = offer({from.x, from.y + 1});
       if (top_.first.vector != from) continue;
-      for (const Vec d : kDiagonals) offer({from.x + d.x, from.y + d.y});
+      offer({from.x + (right < left ? 1 : -1), from.y + (down < up ? 1 : -1)});
       if (top_.first.vector == from) return;
     }
   }
@@ -342,6 +352,12 @@ class BlockMatcher {
 // From the window's 8x8 blocks to the block's: a window moved inside the picture covers the
 // block's 8x8 blocks beyond the picture with its last ones.
 void place_subs(const uint32_t* window_subs, Vec shift, uint16_t* block_subs) {
+  // Most blocks lie inside the picture: a plain copy, which the compiler makes a few vector
+  // instructions of.
+  if (shift == Vec{0, 0}) {
+    std::copy_n(window_subs, kSubs, block_subs);
+    return;
+  }
   for (int r = 0; r < kSubsPerSide; ++r) {
     for (int c = 0; c < kSubsPerSide; ++c) {
       const int wr = std::min(r + shift.y, kSubsPerSide - 1);

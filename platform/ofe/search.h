@@ -2,14 +2,15 @@
 //
 // Each block's vector comes in two steps. The coarse step searches the sixteenth-size level
 // exhaustively with a window as wide as two blocks, and refines the result by one pixel on each
-// finer level down to the half size. The fine step compares, at full size, a few predictors: no
-// motion, the block's and its four neighbours' coarse vectors and the block's vector of the last
-// pass; it then walks one pixel at a time while that lowers the cost, across or down first and
-// diagonally when neither does. The cost of a vector is the SAD of the block's window and a small
-// penalty on the vector's length, which keeps noise on flat ground from choosing vectors at
-// random. The walk ranks vectors by the window's rows of even index alone, and the best two by
-// that are compared whole at the end. Every step reads only the coarse results of the same pass
-// and the vectors of the last one, so the result does not depend on the order of the rows.
+// finer level down to the half size, ranking on the rows of even index there. The fine step
+// compares, at full size, a few predictors: no motion, the block's and its four neighbours' coarse
+// vectors and the block's vector of the last pass; it then walks one pixel at a time while that
+// lowers the cost, across or down first and diagonally when neither does. The cost of a vector is
+// the SAD of the block's window and a small penalty on the vector's length, which keeps noise on
+// flat ground from choosing vectors at random. The walk ranks vectors by the window's rows of even
+// index alone, and the best two by that are compared whole at the end. Every step reads only the
+// coarse results of the same pass and the vectors of the last one, so the result does not depend on
+// the order of the rows.
 #pragma once
 
 #include <cstdint>

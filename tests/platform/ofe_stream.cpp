@@ -48,8 +48,13 @@ t_StDmaWrapper_FrameProp komp_frame(int width, int height) {
 }  // namespace
 
 OfeStream::OfeStream(int stream_width, int stream_height, int range_x, int range_y,
-                     ofeColorFormat stream_format)
-    : width{stream_width}, height{stream_height}, format{stream_format} {
+                     ofeColorFormat stream_format, int stream_frames)
+    : width{stream_width},
+      height{stream_height},
+      format{stream_format},
+      frame_bytes(stream_frames),
+      frames(stream_frames),
+      images(stream_frames) {
   EXPECT_EQ(ofeQueryImageInfo(format, width, height, &info), OFE_SUCCESS);
   const ofeConfigSession session_config = ofe_session_config();
   session = ofeCreateSession(nullptr, nullptr, &session_config);
@@ -68,7 +73,7 @@ OfeStream::OfeStream(int stream_width, int stream_height, int range_x, int range
   stats_mem = mem_of(stats_bytes);
   EXPECT_EQ(ofeMemRegister(session, &vectors), OFE_SUCCESS);
   EXPECT_EQ(ofeMemRegister(session, &stats_mem), OFE_SUCCESS);
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < stream_frames; ++i) {
     const t_StDmaWrapper_FrameProp frame = komp_frame(width, height);
     const bool komp = format == OFE_COLORFORMAT_GRAY_KOMP;
     frame_bytes[i].assign(

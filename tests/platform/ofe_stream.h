@@ -1,4 +1,4 @@
-// A started optical-flow session with two frames and the output buffers of one handle.
+// A started optical-flow session with its frames and the output buffers of one handle.
 #pragma once
 
 #include <mcnr/platform/ofe.h>
@@ -27,8 +27,9 @@ OfeVector ofe_decode(uint32_t record);
 
 class OfeStream {
  public:
+  // `frames` registered frames, at most those a handle takes.
   OfeStream(int width, int height, int range_x = kOfeRangeX, int range_y = kOfeRangeY,
-            ofeColorFormat format = OFE_COLORFORMAT_GRAY_8BIT);
+            ofeColorFormat format = OFE_COLORFORMAT_GRAY_8BIT, int frames = 2);
   OfeStream(const OfeStream&) = delete;
   OfeStream& operator=(const OfeStream&) = delete;
   ~OfeStream();
@@ -49,13 +50,14 @@ class OfeStream {
   ofeOpticalFlowOutBuffReq req{};
   ofeSession session = nullptr;
   ofeHandle handle = nullptr;
-  std::vector<uint8_t> frame_bytes[2];
+  // Sized once: the handle holds the addresses of their elements.
+  std::vector<std::vector<uint8_t>> frame_bytes;
   std::vector<uint8_t> vector_bytes;
   std::vector<uint8_t> stats_bytes;
-  ofeMem frames[2]{};
+  std::vector<ofeMem> frames;
   ofeMem vectors{};
   ofeMem stats_mem{};
-  ofeImage images[2]{};
+  std::vector<ofeImage> images;
   ofeOpticalFlowOutput output{};
 };
 

@@ -42,8 +42,8 @@ struct ClipCase {
 
 // Neither size is a multiple of a block or of a vector, and the rows are shorter than their stride.
 const ClipCase kClips[] = {
-    {"small", 328, 200, 5, 0x060d82a098d25d7a},
-    {"full HD", 1920, 1080, 3, 0xa45fe90ca2e444c4},
+    {"small", 328, 200, 5, 0xfb17f2d7c0a2a50f},
+    {"full HD", 1920, 1080, 3, 0x75be423e77ea7e2a},
 };
 
 constexpr int kSigma = 12;
