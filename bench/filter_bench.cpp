@@ -1,5 +1,6 @@
 // The temporal filter on a 1920x1080 frame of the generated clip, per back end and thread count,
-// in multiples of the frame copy of yardstick.h; the scalar form once for comparison.
+// in multiples of the frame copy of yardstick.h; the scalar form once for comparison, and the frame
+// copy itself split over the same thread counts.
 //
 // The vectors follow the camera with a jitter that gives them every phase of the quarter-size
 // grid. Calls take turns over several sets of frames, so that each set has left the cache when its
@@ -8,6 +9,7 @@
 #include <mcnr/filter/mcnr_algo_main_ds_sad_32x32_ref.h>
 #include <mcnr/filter/mcnr_algo_main_ds_sad_32x32_zsu.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -171,6 +173,64 @@ BENCHMARK(BM_VectorForm)
     ->ArgNames({"backend", "threads"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The frame copy of yardstick.h cut into as many slices as the filter has threads, run on the
+// filter's own pool with the calling thread as the last worker, as the filter runs. What that many
+// threads can move sets the floor under the filter at that count: it reads two frames and writes
+// two, so twice this figure.
+struct CopySlice {
+  const char* from;
+  char* to;
+  size_t bytes;
+};
+
+void copy_slice(void* arg) {
+  const auto* slice = static_cast<const CopySlice*>(arg);
+  std::memcpy(slice->to, slice->from, slice->bytes);
+}
+
+void BM_FrameCopy(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  static const std::vector<char> from(kUncachedFrames * kFrameBytes, 1);
+  static std::vector<char> to(from.size());
+  mcnr_thread_pool_t& pool = filter(0).pool;
+  constexpr size_t kLine = 64;  // Slices start on cache lines, so that no two threads share one.
+  const size_t slice_bytes = (kFrameBytes / threads + kLine - 1) / kLine * kLine;
+  measure_in_copies(state, [&](int i) {
+    const size_t offset = i % kUncachedFrames * kFrameBytes;
+    CopySlice slices[MCNR_THREAD_POOL_MAX_THREADS];
+    mcnr_thread_pool_arg_desc_t arg_desc{};
+    for (int t = 0; t < threads; ++t) {
+      const size_t begin = std::min(t * slice_bytes, kFrameBytes);
+      const size_t end = std::min(begin + slice_bytes, kFrameBytes);
+      slices[t] = {&from[offset + begin], &to[offset + begin], end - begin};
+      arg_desc.arg[t] = &slices[t];
+    }
+    mcnr_thread_pool_execute(&pool, static_cast<uint32_t>(threads - 1), copy_slice, &arg_desc,
+                             MCNR_THREAD_POOL_NO_BLOCK);
+    copy_slice(&slices[threads - 1]);
+    mcnr_thread_pool_wait(&pool);
+    benchmark::DoNotOptimize(to.data());
+  });
+}
+BENCHMARK(BM_FrameCopy)
+    ->ArgsProduct({{1, 2, 4, 8}})
+    ->ArgNames({"threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One round of the pool with nothing to do, as the filter starts and ends it: what waking and
+// waiting for the workers costs each frame.
+void BM_PoolRound(benchmark::State& state) {
+  const auto threads = static_cast<uint32_t>(state.range(0));
+  mcnr_thread_pool_t& pool = filter(0).pool;
+  const auto nothing = [](void*) {};
+  for ([[maybe_unused]] auto _ : state) {
+    mcnr_thread_pool_execute(&pool, threads - 1, nothing, nullptr, MCNR_THREAD_POOL_NO_BLOCK);
+    mcnr_thread_pool_wait(&pool);
+  }
+}
+BENCHMARK(BM_PoolRound)->Arg(8)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ScalarForm(benchmark::State& state) {
   const auto params = filter(0).params(1);

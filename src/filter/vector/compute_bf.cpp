@@ -218,37 +218,52 @@ BF_INLINE void spread_row(const SpanRow& centres, SpanRow& row, std::integer_seq
   ((row[V] = spread_centres<ALIGNMENT_X, V>(centres)), ...);
 }
 
+// The frame-SAD terms and Gaussian weights of one row of centres of one pairing down, spread over
+// the pixels of a span row.
+template <int ALIGNMENT_X>
+BF_INLINE void spread_scores(const bf_ctx_t& ctx, const ByteTable& gaussian_lut,
+                             const uint8_t* centres, SpanRow& terms, SpanRow& weights) {
+  const u8v thresh = splat<u8v>(ctx.sad_thresh);
+  SpanRow term, weight;
+  for (int v = 0; v < kSpanVectors; ++v) {
+    if (v >= kUsedVectors<ALIGNMENT_X>) {
+      term[v] = weight[v] = u8v{};
+      continue;
+    }
+    const u8v score = load<u8v>(centres + v * kBytes);
+    term[v] = score <= thresh ? score : u8v{};
+    weight[v] = gaussian_lut[score];
+  }
+  constexpr auto kVectors = std::make_integer_sequence<int, kSpanVectors>{};
+  spread_row<ALIGNMENT_X>(term, terms, kVectors);
+  spread_row<ALIGNMENT_X>(weight, weights, kVectors);
+}
+
 // Turns the scores of the centres into frame-SAD terms and Gaussian weights and spreads both over
 // the 32 rows of the planes. Row t takes centre row (t + 2) / 4 of its own pairing down, so each
-// row of centres serves a run of up to four rows per pairing.
+// row of centres serves the rows from 4k - 2 to 4k + 1, those inside the block. Their phases are 2,
+// 3, 0 and 1 for every k: unrolled over them, the loop knows each row's pairing, where testing it
+// per row and pairing took more than the stores. The loop over k stays rolled, as the code of all
+// the members together already fills the instruction cache.
 template <int ALIGNMENT_Y, int ALIGNMENT_X>
 BF_INLINE void upsample_packed_bf(const bf_ctx_t& ctx, const CentreRows* centres, uint8_t* bf,
                                   uint8_t* gaussian) {
   const ByteTable gaussian_lut{ctx.gaussian_lut_s};
-  const u8v thresh = splat<u8v>(ctx.sad_thresh);
-  constexpr auto kVectors = std::make_integer_sequence<int, kSpanVectors>{};
+  constexpr int kPairingsY = ALIGNMENT_Y == 0 ? 1 : 2;
   for (int k = 0; k < kCentreRows; ++k) {
-    const int first = std::max(k * kCellSize - kCellSize / 2, 0);
-    const int last = std::min(k * kCellSize + kCellSize / 2, BLK_SIZE);
-    for (int pairing_y = 0; pairing_y < (ALIGNMENT_Y == 0 ? 1 : 2); ++pairing_y) {
-      SpanRow term, weight, terms, weights;
+    SpanRow terms[kPairingsY], weights[kPairingsY];
+    for (int pairing_y = 0; pairing_y < kPairingsY; ++pairing_y) {
+      spread_scores<ALIGNMENT_X>(ctx, gaussian_lut, centres[pairing_y][k], terms[pairing_y],
+                                 weights[pairing_y]);
+    }
+    BF_UNROLL(4)
+    for (int i = 0; i < kCellSize; ++i) {
+      const int t = k * kCellSize - kCellSize / 2 + i;
+      if (t < 0 || t >= BLK_SIZE) continue;
+      const int pairing_y = get_pairing((i + kCellSize / 2) % kCellSize, ALIGNMENT_Y);
       for (int v = 0; v < kSpanVectors; ++v) {
-        if (v >= kUsedVectors<ALIGNMENT_X>) {
-          term[v] = weight[v] = u8v{};
-          continue;
-        }
-        const u8v score = load<u8v>(centres[pairing_y][k] + v * kBytes);
-        term[v] = score <= thresh ? score : u8v{};
-        weight[v] = gaussian_lut[score];
-      }
-      spread_row<ALIGNMENT_X>(term, terms, kVectors);
-      spread_row<ALIGNMENT_X>(weight, weights, kVectors);
-      for (int t = first; t < last; ++t) {
-        if (get_pairing(t % kCellSize, ALIGNMENT_Y) != pairing_y) continue;
-        for (int v = 0; v < kSpanVectors; ++v) {
-          store(bf + t * kBfRowBytes + v * kBytes, terms[v]);
-          store(gaussian + t * kBfRowBytes + v * kBytes, weights[v]);
-        }
+        store(bf + t * kBfRowBytes + v * kBytes, terms[pairing_y][v]);
+        store(gaussian + t * kBfRowBytes + v * kBytes, weights[pairing_y][v]);
       }
     }
   }
