@@ -27,11 +27,16 @@ constexpr int kBandRows = 16;  // Rows of level 0 that one job builds.
 // Level 0 reads so many luma rows above and below the rows it makes.
 constexpr int kSmoothingReach = 2;
 
-// Per thread: room for one row of sums, and for the luma rows of one band with those around it.
+// Per thread: room for the horizontal sums of the luma rows that one row of level 0 reads, for
+// one luma row with its edges repeated, and for the luma rows of one band with those around it.
 constexpr int kRowSlack = 128;
+constexpr int kEdgeBytes =
+    64;  // Before and after the row with its edges, so that it stays aligned.
 constexpr int row_buffer_bytes(int width) { return (width + kRowSlack + 127) / 128 * 128; }
 constexpr int smoothing_scratch_bytes(int width) {
-  return static_cast<int>(sizeof(uint16_t)) * row_buffer_bytes(width + 2 * kSmoothingReach);
+  constexpr int kSumRows = 2 * kSmoothingReach + 1;
+  return kSumRows * static_cast<int>(sizeof(uint16_t)) * row_buffer_bytes(width) +
+         row_buffer_bytes(width) + 2 * kEdgeBytes;
 }
 constexpr int band_scratch_bytes(int width) {
   return smoothing_scratch_bytes(width) +

@@ -107,45 +107,84 @@ Vec least_vector(const CoarsestCosts& costs, Vec limit) {
   return best.vector;
 }
 
-// Every vector within the limits, for a window of Size x Size. A vector of lanes holds the costs
-// of consecutive horizontal vectors, the sums of the window's pixels less the first frame's pixels
-// a lane further on each. Each row of the first frame is read once, for every vector and window
-// row that meet on it.
-template <int Size>
-Vec search_all(const Level& second, const Level& first, Vec origin) {
-  static_assert(Size * Size * 255 < UINT16_MAX, "Costs are 16-bit lanes, below the start value");
+// The costs of every vector within the limits for a window of Rows x Cols at `origin`, in `costs`.
+// A vector of lanes holds the costs of consecutive horizontal vectors, the sums of the window's
+// pixels less the first frame's pixels a lane further on each. Each row of vectors is summed whole
+// in registers: loops of fixed length over the window cost less than reading each row of the first
+// frame once for every vector row that meets it, whose bounds vary.
+template <int Rows, int Cols>
+void window_costs(const Level& second, const Level& first, Vec origin, CoarsestCosts& costs) {
   constexpr int kChunk = kLanes<u16v>;
   const Vec limit = first.limit;
   const int width = 2 * limit.x + 1;
   const int height = 2 * limit.y + 1;
   const int chunks = (width + kChunk - 1) / kChunk;
 
-  u16v pixels[Size][Size];
-  for (int r = 0; r < Size; ++r) {
-    for (int c = 0; c < Size; ++c)
+  u16v pixels[Rows][Cols];
+  for (int r = 0; r < Rows; ++r) {
+    for (int c = 0; c < Cols; ++c)
       pixels[r][c] = splat<u16v>(second.row(origin.y + r)[origin.x + c]);
   }
-  CoarsestCosts sums = {};
-  for (int j = 0; j < height + Size - 1; ++j) {
-    const uint8_t* searched = first.row(origin.y - limit.y + j) + origin.x - limit.x;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* searched = first.row(origin.y - limit.y + y) + origin.x - limit.x;
     for (int chunk = 0; chunk < chunks; ++chunk) {
-      u16v row[Size];
-      for (int c = 0; c < Size; ++c) row[c] = load_widened(searched + chunk * kChunk + c);
-      // Window row r meets this row at vector row j - r.
-      for (int r = std::max(0, j - height + 1); r <= std::min(j, Size - 1); ++r) {
-        u16v sum = sums[j - r][chunk];
-        for (int c = 0; c < Size; ++c) {
+      u16v sum{};
+      for (int r = 0; r < Rows; ++r) {
+        for (int c = 0; c < Cols; ++c) {
           // Bytes widened: their difference fits a signed lane.
-          const i16v d = as<i16v>(row[c] - pixels[r][c]);
+          const u16v pixel = load_widened(searched + r * first.stride + chunk * kChunk + c);
+          const i16v d = as<i16v>(pixel - pixels[r][c]);
           sum += as<u16v>(d < 0 ? -d : d);
         }
-        sums[j - r][chunk] = sum;
       }
+      costs[y][chunk] = sum;
     }
   }
-
-  return least_vector(sums, limit);
 }
+
+// The coarsest windows of a block row, one block after another. Windows of neighbouring blocks
+// overlap by half: the costs of a window's right half are kept, and serve as the left half of the
+// next block's window when that lies where they were found, which all but the blocks at the
+// picture's edges do. Costs are sums of the same differences either way, so the vector is the same.
+class CoarsestRow {
+ public:
+  static constexpr int kSize = kCoarsestWindow;
+  static constexpr int kHalf = kSize / 2;
+  static_assert(kSize * kSize * 255 < UINT16_MAX, "Costs are 16-bit lanes, below the start value");
+
+  CoarsestRow(const Level& second, const Level& first) : second_{second}, first_{first} {}
+
+  Vec search(Vec origin) {
+    CoarsestCosts& left = halves_[left_];
+    CoarsestCosts& right = halves_[1 - left_];
+    if (!kept_ || origin != kept_origin_) costs_of(origin, left);
+    costs_of({origin.x + kHalf, origin.y}, right);
+    // Every lane added, those past the limits too: loops of fixed length cost less.
+    CoarsestCosts sums;
+    for (int y = 0; y < kMaxCoarsestHeight; ++y) {
+      for (int chunk = 0; chunk < kMaxCoarsestChunks; ++chunk) {
+        sums[y][chunk] = left[y][chunk] + right[y][chunk];
+      }
+    }
+    kept_ = true;
+    kept_origin_ = {origin.x + kHalf, origin.y};
+    left_ = 1 - left_;
+    return least_vector(sums, first_.limit);
+  }
+
+ private:
+  // Rows and chunks past the limits keep the zeros they started with.
+  void costs_of(Vec origin, CoarsestCosts& costs) const {
+    window_costs<kSize, kHalf>(second_, first_, origin, costs);
+  }
+
+  const Level& second_;
+  const Level& first_;
+  bool kept_ = false;
+  Vec kept_origin_{};  // Of the half whose costs halves_[left_] holds.
+  int left_ = 0;
+  CoarsestCosts halves_[2] = {};
+};
 
 // The best of the nine vectors around twice `coarser`.
 template <int Size>
@@ -168,10 +207,9 @@ Vec refine_at(const SearchInput& input, int k, int bx, int by, Vec coarser) {
                       coarser);
 }
 
-Vec coarse_vector(const SearchInput& input, int bx, int by) {
+Vec coarse_vector(const SearchInput& input, int bx, int by, CoarsestRow& coarsest) {
   const Level& second = input.second->levels[kCoarsestLevel];
-  const Vec origin = window_origin(second, kCoarsestLevel, kCoarsestWindow, bx, by);
-  Vec v = search_all<kCoarsestWindow>(second, input.first->levels[kCoarsestLevel], origin);
+  Vec v = coarsest.search(window_origin(second, kCoarsestLevel, kCoarsestWindow, bx, by));
   v = refine_at<kEighthWindow>(input, 3, bx, by, v);
   v = refine_at<kQuarterWindow>(input, 2, bx, by, v);
   v = refine_at<kHalfWindow>(input, 1, bx, by, v);
@@ -370,7 +408,10 @@ void place_subs(const uint32_t* window_subs, Vec shift, uint16_t* block_subs) {
 }  // namespace
 
 void search_coarse_row(const SearchInput& input, int by, Vec* coarse_row) {
-  for (int bx = 0; bx < input.grid.blocks_x; ++bx) coarse_row[bx] = coarse_vector(input, bx, by);
+  CoarsestRow coarsest{input.second->levels[kCoarsestLevel], input.first->levels[kCoarsestLevel]};
+  for (int bx = 0; bx < input.grid.blocks_x; ++bx) {
+    coarse_row[bx] = coarse_vector(input, bx, by, coarsest);
+  }
 }
 
 int search_fine_row(const SearchInput& input, int by, int bx0, int bx1, BlockResult* result_row) {

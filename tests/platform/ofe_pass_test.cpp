@@ -206,12 +206,9 @@ using OfeBackends = BackendTest;
 INSTANTIATE_FOR_BACKENDS(OfeBackends);
 
 // A noisy scene with moving objects, three passes of a sequence.
-std::vector<uint8_t> sequence_output(int threads) {
-  constexpr Size kSize{648, 360};
-  const UseUnits units{threads};
-  OfeStream stream{kSize.width, kSize.height};
-  std::vector<uint8_t> output;
-  scene::Picture picture{kSize.width, kSize.height};
+void append_sequence_output(Size size, std::vector<uint8_t>& output) {
+  OfeStream stream{size.width, size.height};
+  scene::Picture picture{size.width, size.height};
   for (int k = 0; k < 4; ++k) {
     scene::render(picture.frame(), k);
     scene::add_noise(picture.frame(), 10, k + 1);
@@ -220,6 +217,16 @@ std::vector<uint8_t> sequence_output(int threads) {
     EXPECT_EQ(stream.pass(~k & 1, k & 1, k == 1), OFE_SUCCESS);
     output.insert(output.end(), stream.vector_bytes.begin(), stream.vector_bytes.end());
     output.insert(output.end(), stream.stats_bytes.begin(), stream.stats_bytes.end());
+  }
+}
+
+// At a common size and at the narrowest ones, where the rows are mostly edge for the vector
+// kernels.
+std::vector<uint8_t> sequence_output(int threads) {
+  const UseUnits units{threads};
+  std::vector<uint8_t> output;
+  for (const Size size : {Size{648, 360}, Size{OFE_MIN_WIDTH, OFE_MIN_HEIGHT}, Size{88, 72}}) {
+    append_sequence_output(size, output);
   }
   return output;
 }
