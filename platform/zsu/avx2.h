@@ -34,6 +34,15 @@ ZSU_INLINE u64v sad(u8v a, u8v b) {
   return as<u64v>(_mm256_sad_epu8(as<__m256i>(a), as<__m256i>(b)));
 }
 
+// A streaming store goes around the caches: a line that is written whole is not read first.
+template <class V>
+ZSU_INLINE void store_stream(void* address, V v) {
+  _mm256_stream_si256(static_cast<__m256i*>(address), as<__m256i>(v));
+}
+
+ZSU_INLINE void store_fence() { _mm_sfence(); }
+constexpr bool kStreamingStores = true;
+
 // A byte shuffle looks up 16 entries, one quarter of the table, and gives 0 for an index with its
 // top bit set. All four quarters are looked up, and bits 4 and 5 of the index pick among them with
 // blends, which read the top bit of each byte. A saturating bias sets the top bit of every index

@@ -39,6 +39,14 @@ ZSU_INLINE u64v sad(u8v a, u8v b) {
   return as<u64v>(_mm512_sad_epu8(as<__m512i>(a), as<__m512i>(b)));
 }
 
+template <class V>
+ZSU_INLINE void store_stream(void* address, V v) {
+  _mm512_stream_si512(static_cast<__m512i*>(address), as<__m512i>(v));
+}
+
+ZSU_INLINE void store_fence() { _mm_sfence(); }
+constexpr bool kStreamingStores = true;
+
 class ByteTable {
  public:
   ZSU_INLINE explicit ByteTable(const uint8_t* entries) : entries_{load<__m512i>(entries)} {}

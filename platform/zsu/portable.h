@@ -38,6 +38,15 @@ ZSU_INLINE u64v sad(u8v a, u8v b) {
   return (sums + (sums >> 16)) & 0xffff;
 }
 
+// Plain stores: they are ordered already, so the fence has nothing to do.
+template <class V>
+ZSU_INLINE void store_stream(void* address, V v) {
+  store(address, v);
+}
+
+ZSU_INLINE void store_fence() {}
+constexpr bool kStreamingStores = false;
+
 class ByteTable {
  public:
   ZSU_INLINE explicit ByteTable(const uint8_t* entries) {

@@ -8,6 +8,10 @@
 //   u16v dot_pairs<Even, Odd>(u8v)      each 2 bytes summed with these weights, from 0 to 64
 //   u64v sad(u8v, u8v)                  the sum of absolute differences of each 8 bytes
 //   ByteTable{entries}[u8v]             one of 64 entries per lane; 0 for an index above 63
+//   store_stream(void*, V)              a store to an address aligned to kBytes that need not
+//                                       stay cached; it may pass later stores until
+//   store_fence()                       orders every store before it before every one after it
+//   kStreamingStores                    whether store_stream goes around the caches, or is a store
 #pragma once
 
 #include "zsu/types.h"

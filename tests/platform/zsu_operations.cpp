@@ -18,7 +18,9 @@ void run_operations(const uint8_t* a, const uint8_t* b, OperationResults* result
     store(results->pair_sums + i / 2, dot_pairs<64, 3>(load<u8v>(b + i)));
     store(results->sads + i / 8, sad(load<u8v>(a + i), load<u8v>(b + i)));
     store(results->looked_up + i, table[load<u8v>(a + i)]);
+    store_stream(results->streamed + i, load<u8v>(a + i));
   }
+  store_fence();
 }
 
 }  // namespace mcnr::test::ZSU_BACKEND

@@ -17,6 +17,7 @@ struct OperationResults {
   uint16_t pair_sums[kOperandSize / 2];
   uint64_t sads[kOperandSize / 8];
   uint8_t looked_up[kOperandSize];
+  alignas(64) uint8_t streamed[kOperandSize];  // Streaming stores need their vector's alignment.
 };
 
 ZSU_DECLARE(void run_operations(const uint8_t* a, const uint8_t* b, OperationResults* results))

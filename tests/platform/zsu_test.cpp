@@ -26,6 +26,7 @@ TEST_P(Zsu, OperationsEqualTheirFormulas) {
     EXPECT_EQ(results.narrowed[i], b[i]) << i;
     EXPECT_EQ(results.joined[i], b[i]) << i;
     EXPECT_EQ(results.looked_up[i], a[i] < 64 ? b[a[i]] : 0) << i;
+    EXPECT_EQ(results.streamed[i], a[i]) << i;
     sads[i / 8] += std::abs(a[i] - b[i]);
   }
   for (int i = 0; i < kOperandSize; i += 2) {

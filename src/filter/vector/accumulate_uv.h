@@ -17,20 +17,6 @@ ZSU_INLINE void update_cand_uv_row(const Candidate& cand, const uint8_t* prev, i
   }
 }
 
-// The totals of the next part, once the chroma step has finished the window's first columns.
-ZSU_INLINE void update_tbf_next_cand(process_blk_ctx_t& ctx, int next,
-                                     const Candidate (&cands)[kNumCandidates]) {
-  Scratch& scratch = *ctx.static_scratch;
-  for (int t = 0; t < ctx.extent_y; ++t) {
-    u16v total[kSpanWords];
-    for (int w = kPartWords; w < kSpanWords; ++w) {
-      total[w] = load<u16v>(get_bf_words(cands[kUpper].bf, t) + w * kWordLanes) +
-                 load<u16v>(get_bf_words(cands[kCentral].bf, t) + w * kWordLanes);
-    }
-    update_generic_acc_next_cand(scratch.tbf[t], total, next);
-  }
-}
-
 template <bool EDGE_Y, blk_compute_out_t COMPUTE_OUT>
 ZSU_INLINE void update_cand_uv_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int out_begin,
                                        int out_end, const Candidate (&cands)[kNumCandidates]) {
@@ -45,6 +31,7 @@ ZSU_INLINE void update_cand_uv_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int ou
     prev_rows[c] = prev.row(cands[c].pos_y >> 1) + (cands[c].pos_x & ~1);
   }
 
+  const out_plane_t plane = get_out_plane_uv(ctx);
   for (int i = 0; i < rows; ++i) {
     u16v sum[kSpanWords] = {};
     for (const Candidate& cand : cands) {
@@ -54,11 +41,11 @@ ZSU_INLINE void update_cand_uv_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int ou
     }
     update_generic_acc_curr_cand(scratch.cand_uv_sum[i], sum, own);
     if constexpr (COMPUTE_OUT != BLK_COMPUTE_NONE) {
-      compute_out_uv(ctx, i, out_begin, out_end);
+      compute_out_generic<true>(plane, scratch.cand_uv_sum[i], scratch.tbf[2 * i], i, out_begin,
+                                out_end);
     }
     update_generic_acc_next_cand(scratch.cand_uv_sum[i], sum, next);
   }
-  if constexpr (COMPUTE_OUT != BLK_COMPUTE_NONE) update_tbf_next_cand(ctx, next, cands);
 }
 
 }  // namespace mcnr::ZSU_BACKEND

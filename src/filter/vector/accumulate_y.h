@@ -100,11 +100,11 @@ ZSU_INLINE void update_cand_y_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int out
   const int own = get_ring_column(pos_x);
   const int next = get_ring_column(pos_x + BLK_SIZE);
 
+  const out_plane_t plane = get_out_plane_y(ctx);
   u64v frame_sad{};
   for (int t = 0; t < extent_y; ++t) {
-    // Blend factors are kept for the chroma step on even rows, and for the totals of the next
-    // part on all rows of a block with output.
-    const bool keep = COMPUTE_OUT != BLK_COMPUTE_NONE || t % 2 == 0;
+    // Blend factors are kept for the chroma step, which reads those of even rows.
+    const bool keep = t % 2 == 0;
     u16v sum[kSpanWords] = {};
     u16v total[kSpanWords] = {};
     for (const Candidate& cand : cands) {
@@ -117,13 +117,12 @@ ZSU_INLINE void update_cand_y_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int out
 
     update_generic_acc_curr_cand(scratch.cand_y_sum[t], sum, own);
     update_generic_acc_curr_cand(scratch.tbf[t], total, own);
-    if constexpr (COMPUTE_OUT != BLK_COMPUTE_NONE) compute_out_y(ctx, t, out_begin, out_end);
-    update_generic_acc_next_cand(scratch.cand_y_sum[t], sum, next);
-    // With output, the totals of the next part wait for the chroma step, which still needs those
-    // of the window's first columns in their place.
-    if constexpr (COMPUTE_OUT == BLK_COMPUTE_NONE) {
-      update_generic_acc_next_cand(scratch.tbf[t], total, next);
+    if constexpr (COMPUTE_OUT != BLK_COMPUTE_NONE) {
+      compute_out_generic<false>(plane, scratch.cand_y_sum[t], scratch.tbf[t], t, out_begin,
+                                 out_end);
     }
+    update_generic_acc_next_cand(scratch.cand_y_sum[t], sum, next);
+    update_generic_acc_next_cand(scratch.tbf[t], total, next);
   }
 
   // A block adds less than 2^32 to each 64-bit lane, so their upper words stay 0.

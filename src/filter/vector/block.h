@@ -1,5 +1,5 @@
 // One step of the walk: a block's two candidates are scored, weighed and accumulated, and every
-// fourth block and the last finish a window of output.
+// second block and the last finish a window of output.
 #pragma once
 
 #include "filter/vector/accumulate_uv.h"
@@ -78,9 +78,12 @@ ZSU_INLINE void prefetch_out_plane(uint8_t* first, ptrdiff_t stride, int rows) {
   for (int r = 0; r < rows; ++r) prefetch_for_write(first + r * stride + BLK_SIZE - 1);
 }
 
+// A streamed output is not asked for: its lines would be read into the cache only for the stores
+// to go around it.
 ZSU_INLINE void prefetch_out(const process_blk_ctx_t& ctx, int pos_x) {
   const int x = get_prefetch_column(ctx, pos_x);
   for (const OutFrameView* out : {&ctx.out_frame, &ctx.out_frame_iir}) {
+    if (out == &ctx.out_frame ? ctx.stream_out : ctx.stream_iir) continue;
     prefetch_out_plane(out->y.at(x, ctx.pos_y), out->y.stride_, ctx.extent_y);
     prefetch_out_plane(out->u.row(ctx.pos_y / 2) + x, out->u.stride_, ctx.extent_y / 2);
   }
@@ -126,7 +129,10 @@ template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
   for (const Candidate& cand : cands) prefetch_cand_uv(ctx, cand);
   prefetch_out(ctx, pos_x);
 
-  const int out_end = std::min(pos_x + BLK_SIZE, static_cast<int>(ctx.out_frame.y.width_));
+  // The last window ends the row; the others end on a multiple of kWindowAlignment.
+  const int width = static_cast<int>(ctx.out_frame.y.width_);
+  const int own_end = std::min(pos_x + BLK_SIZE, width);
+  const int out_end = own_end == width ? width : own_end & -kWindowAlignment;
   const int out_begin = ctx.finished_x;
   update_cand_y_sum_tbf<EDGE_Y, EDGE_X, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands);
   update_cand_uv_sum_tbf<EDGE_Y, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands);

@@ -33,9 +33,29 @@ ZSU_INLINE u16v widen(u8v bytes, int half) {
   return as<u16v>(half == 0 ? zip_lower(bytes, u8v{}) : zip_upper(bytes, u8v{}));
 }
 
+// kWords words of an accumulator row from column x on. Windows start on multiples of 64 columns
+// (records.h), so x is a multiple of 16, and so is its place in the ring, 16 further on: a vector
+// of up to 16 words never wraps, and a wider one is loaded as two halves that do not.
+ZSU_INLINE u16v load_ring(const uint16_t* row, int x) {
+  constexpr int kWords = kLanes<u16v>;
+  if constexpr (kWords <= HALF_BLK_SIZE) {
+    return load<u16v>(row + get_ring_column(x));
+  } else {
+    return load_halves(row + get_ring_column(x), row + get_ring_column(x + kWords / 2));
+  }
+}
+
+// A vector of output: streamed where the whole line is ours to write now, as nothing reads the
+// output soon and a streamed line need not be read from memory before it is written.
+template <bool STREAM>
+ZSU_INLINE void store_out(uint8_t* bytes, u8v v, int count) {
+  if constexpr (STREAM) return store_stream(bytes, v);
+  store_partial(bytes, v, count);
+}
+
 // `count` columns of a row from column x on, which may be fewer than a vector at the row's end.
 // Chroma bytes take the total blend factor of the luma pixel at the top left of their pair.
-template <bool CHROMA>
+template <bool CHROMA, bool STREAM_OUT, bool STREAM_IIR>
 ZSU_INLINE void compute_out_vector(const uint16_t* cand_sum, const uint16_t* tbf,
                                    const uint8_t* curr, uint8_t* out, uint8_t* out_iir,
                                    uint16_t blend, int x, int count) {
@@ -45,50 +65,113 @@ ZSU_INLINE void compute_out_vector(const uint16_t* cand_sum, const uint16_t* tbf
   u16v filtered[2];
   u16v recursive[2];
   for (int half = 0; half < 2; ++half) {
-    const int ring = get_ring_column(x + half * kWords);
+    const int column = x + half * kWords;
     // A whole vector is widened as it is loaded, which needs no shuffle across the vector.
-    const u16v c =
-        count == kBytes ? load_widened(curr + x + half * kWords) : widen(curr_bytes, half);
-    u16v total = load<u16v>(tbf + ring);
+    const u16v c = count == kBytes ? load_widened(curr + column) : widen(curr_bytes, half);
+    u16v total = load_ring(tbf, column);
     if constexpr (CHROMA) total = duplicate_even(total);
     // Both blends start from the current sample at full weight and trade some of it for
     // another. The true values lie in 0 to 64 x 255 + 32, so words that wrap on the way there
     // still end at them.
     const u16v unfiltered = (c << kWeightBits) + round;
-    filtered[half] = (unfiltered + load<u16v>(cand_sum + ring) - total * c) >> kWeightBits;
+    filtered[half] = (unfiltered + load_ring(cand_sum, column) - total * c) >> kWeightBits;
     recursive[half] = (unfiltered + blend * (filtered[half] - c)) >> kWeightBits;
   }
-  store_partial(out + x, narrow(filtered[0], filtered[1]), count);
-  store_partial(out_iir + x, narrow(recursive[0], recursive[1]), count);
+  store_out<STREAM_OUT>(out + x, narrow(filtered[0], filtered[1]), count);
+  store_out<STREAM_IIR>(out_iir + x, narrow(recursive[0], recursive[1]), count);
 }
 
-// One row of a plane, columns `begin` to `end` - 1, where `begin` is 0 or a window's start: every
-// vector of words then lies in the ring without wrapping. The whole vectors come first, so that
-// only the last one of a row is cut.
-template <bool CHROMA>
-ZSU_INLINE void compute_out_generic(const uint16_t* cand_sum, const uint16_t* tbf,
-                                    const uint8_t* curr, uint8_t* out, uint8_t* out_iir,
-                                    uint16_t blend, int begin, int end) {
-  int x = begin;
-  for (; x + kBytes <= end; x += kBytes) {
-    compute_out_vector<CHROMA>(cand_sum, tbf, curr, out, out_iir, blend, x, kBytes);
+ZSU_INLINE bool is_line_aligned(const void* bytes) {
+  return (reinterpret_cast<uintptr_t>(bytes) & (kWindowAlignment - 1)) == 0;
+}
+
+// Whether every row of a frame's planes starts on a line, so that its windows, which start and
+// end on multiples of a line but at the row's end, are whole lines that can be streamed. Both
+// outputs are streamed: the next recursive frame too, as the next frame reads it only after a
+// frame's worth of other traffic, which has pushed most of it out of the caches by then, while a
+// store through the cache reads each line from memory first.
+ZSU_INLINE bool get_rows_line_aligned(const OutFrameView& frame) {
+  return is_line_aligned(frame.y.row(0)) && is_line_aligned(frame.u.row(0)) &&
+         frame.y.stride_ % kWindowAlignment == 0 && frame.u.stride_ % kWindowAlignment == 0;
+}
+
+// The whole lines of a window from `x` on, with the streams chosen; returns the column after them.
+template <bool CHROMA, bool STREAM_OUT, bool STREAM_IIR>
+ZSU_INLINE int compute_out_lines(const uint16_t* cand_sum, const uint16_t* tbf, const uint8_t* curr,
+                                 uint8_t* out, uint8_t* out_iir, uint16_t blend, int x, int end) {
+  const int lines_end = x + (end - x) / kWindowAlignment * kWindowAlignment;
+  for (; x < lines_end; x += kBytes) {
+    compute_out_vector<CHROMA, STREAM_OUT, STREAM_IIR>(cand_sum, tbf, curr, out, out_iir, blend, x,
+                                                       kBytes);
   }
-  if (x < end) compute_out_vector<CHROMA>(cand_sum, tbf, curr, out, out_iir, blend, x, end - x);
+  return x;
 }
 
-// Row t of the strip's luma, and row i of its chroma, over the window [begin, end).
-ZSU_INLINE void compute_out_y(const process_blk_ctx_t& ctx, int t, int begin, int end) {
-  const int y = ctx.pos_y + t;
-  compute_out_generic<false>(ctx.static_scratch->cand_y_sum[t], ctx.static_scratch->tbf[t],
-                             ctx.in_frame_curr.y.row(y), ctx.out_frame.y.row(y),
-                             ctx.out_frame_iir.y.row(y), ctx.luma_blend, begin, end);
+// What a window needs of one plane of the frames, copied out of the strip's record so that the
+// compiler may keep it in registers across the output's byte stores.
+struct out_plane_t {
+  const uint8_t* curr;
+  uint8_t* out;
+  uint8_t* out_iir;
+  ptrdiff_t curr_stride;
+  ptrdiff_t out_stride;
+  ptrdiff_t out_iir_stride;
+  uint16_t blend;
+  bool stream_out;
+  bool stream_iir;
+};
+
+// The strip's first row of luma, and of chroma.
+ZSU_INLINE out_plane_t get_out_plane_y(const process_blk_ctx_t& ctx) {
+  const int y = ctx.pos_y;
+  return {ctx.in_frame_curr.y.row(y),
+          ctx.out_frame.y.row(y),
+          ctx.out_frame_iir.y.row(y),
+          ctx.in_frame_curr.y.stride_,
+          ctx.out_frame.y.stride_,
+          ctx.out_frame_iir.y.stride_,
+          ctx.luma_blend,
+          ctx.stream_out,
+          ctx.stream_iir};
 }
 
-ZSU_INLINE void compute_out_uv(const process_blk_ctx_t& ctx, int i, int begin, int end) {
-  const int y = ctx.pos_y / 2 + i;
-  compute_out_generic<true>(ctx.static_scratch->cand_uv_sum[i], ctx.static_scratch->tbf[2 * i],
-                            ctx.in_frame_curr.u.row(y), ctx.out_frame.u.row(y),
-                            ctx.out_frame_iir.u.row(y), ctx.chroma_blend, begin, end);
+ZSU_INLINE out_plane_t get_out_plane_uv(const process_blk_ctx_t& ctx) {
+  const int y = ctx.pos_y / 2;
+  return {ctx.in_frame_curr.u.row(y),
+          ctx.out_frame.u.row(y),
+          ctx.out_frame_iir.u.row(y),
+          ctx.in_frame_curr.u.stride_,
+          ctx.out_frame.u.stride_,
+          ctx.out_frame_iir.u.stride_,
+          ctx.chroma_blend,
+          ctx.stream_out,
+          ctx.stream_iir};
+}
+
+// Row `row` of a plane, columns `begin` to `end` - 1, where `begin` is 0 or a window's start, from
+// the accumulator rows `cand_sum` and `tbf`. The whole lines come first, streamed into the outputs
+// that the plane streams, then the rest, so that only the last vector of a row is cut.
+template <bool CHROMA>
+ZSU_INLINE void compute_out_generic(const out_plane_t& plane, const uint16_t* cand_sum,
+                                    const uint16_t* tbf, int row, int begin, int end) {
+  const uint8_t* curr = plane.curr + row * plane.curr_stride;
+  uint8_t* out = plane.out + row * plane.out_stride;
+  uint8_t* out_iir = plane.out_iir + row * plane.out_iir_stride;
+  const uint16_t blend = plane.blend;
+  int x = begin;
+  if (plane.stream_out && plane.stream_iir) {
+    x = compute_out_lines<CHROMA, true, true>(cand_sum, tbf, curr, out, out_iir, blend, x, end);
+  } else if (plane.stream_out) {
+    x = compute_out_lines<CHROMA, true, false>(cand_sum, tbf, curr, out, out_iir, blend, x, end);
+  } else if (plane.stream_iir) {
+    x = compute_out_lines<CHROMA, false, true>(cand_sum, tbf, curr, out, out_iir, blend, x, end);
+  }
+  for (; x + kBytes <= end; x += kBytes) {
+    compute_out_vector<CHROMA, false, false>(cand_sum, tbf, curr, out, out_iir, blend, x, kBytes);
+  }
+  if (x < end) {
+    compute_out_vector<CHROMA, false, false>(cand_sum, tbf, curr, out, out_iir, blend, x, end - x);
+  }
 }
 
 }  // namespace mcnr::ZSU_BACKEND

@@ -42,11 +42,14 @@ constexpr int kWeightBits = 6;
 constexpr int kOne = 1 << kWeightBits;
 
 // The accumulators hold 128 columns of a strip, a ring in which column x sits at (x + 16) % 128:
-// every part starts on a multiple of 32 and never wraps. Output is finished in windows that end at
-// a block's own part: every fourth block finishes the 128 columns since the last window, the last
-// block the rest of the strip.
+// every part starts on a multiple of 32 and never wraps. Output is finished in windows that end on
+// a multiple of 64 columns, a cache line of a row that starts on one: every second block finishes
+// the columns since the last window up to the start of its own part's second half, and the last
+// block the rest of the strip. A window thus lies wholly in the ring's complete columns, clear of
+// the next part, whose columns 128 to the left it no longer needs.
 constexpr int kRingWidth = 128;
-constexpr int kBlocksPerWindow = kRingWidth / BLK_SIZE;
+constexpr int kBlocksPerWindow = 2;
+constexpr int kWindowAlignment = kBlocksPerWindow * BLK_SIZE;
 
 // The vectors whose reach the interior kernels are built for: the optical-flow search range. A
 // block with a longer vector takes the kernel that tests every position, so any vector is safe.
@@ -86,7 +89,7 @@ static_assert(offsetof(Scratch, gaussian_lut_s) % 128 == 0 &&
               offsetof(Scratch, curr_frame_sad) % 128 == 0 &&
               offsetof(Scratch, cand_y_sum) % 128 == 0 && offsetof(Scratch, tbf) % 128 == 0);
 
-// Which output a block finishes: none, or the window that ends at its own part.
+// Which output a block finishes: none, or the window that ends in its own part.
 enum blk_compute_out_t : uint8_t { BLK_COMPUTE_NONE, BLK_COMPUTE_WINDOW };
 
 struct PartWts;  // mcnr_algo_cand_spatial_weight_lut.h
@@ -122,7 +125,9 @@ struct process_blk_ctx_t {
   const PartWts* wts_lut_next[kNumCandidates];
   bool cand_in_field[kNumCandidates];
 
-  int finished_x;  // The first column of the strip that no window has finished yet.
+  int finished_x;   // The first column of the strip that no window has finished yet.
+  bool stream_out;  // Whether the windows stream their whole lines into the output,
+  bool stream_iir;  // and into the next recursive frame (output.h).
 };
 
 // Filters rows pos_y to pos_y + 31 (cut at the frame's end) of the output and the next recursive

@@ -119,7 +119,7 @@ void process_blk_strip_x(process_blk_ctx_t& ctx, int pos_y, int pos_x_end) {
 
     const int pos_x = c * BLK_SIZE - HALF_BLK_SIZE;
     const bool edge_x = !is_interior_block(ctx, pos_x);
-    if (c % kBlocksPerWindow == 0 || c == n_blk) {
+    if ((c % kBlocksPerWindow == 0 && c > 0) || c == n_blk) {
       process_blk<EDGE_Y, BLK_COMPUTE_WINDOW>(ctx, pos_x, edge_x);
     } else {
       process_blk<EDGE_Y, BLK_COMPUTE_NONE>(ctx, pos_x, edge_x);
@@ -148,6 +148,9 @@ void process_blk_strip(const FilterParams* params, int pos_y, int /*pos_x_start*
                                static_cast<int>(ctx.out_frame.y.height_)) -
                  pos_y;
   ctx.finished_x = 0;
+  // Without streaming stores, the outputs are asked for ahead instead.
+  ctx.stream_out = kStreamingStores && get_rows_line_aligned(ctx.out_frame);
+  ctx.stream_iir = kStreamingStores && get_rows_line_aligned(ctx.out_frame_iir);
   clear_accum_bufs(*static_scratch);
 
   if (is_interior_strip(ctx)) {
@@ -155,6 +158,9 @@ void process_blk_strip(const FilterParams* params, int pos_y, int /*pos_x_start*
   } else {
     process_blk_strip_x<true>(ctx, pos_y, pos_x_end);
   }
+  // The streamed output may pass later stores: it is ordered before them here, so that it is in
+  // place for whoever learns that the strip is done.
+  store_fence();
 }
 
 }  // namespace mcnr::ZSU_BACKEND
