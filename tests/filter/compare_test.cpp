@@ -68,14 +68,16 @@ class PaddedImage {
   image_t image_;
 };
 
-// A frame without padding, rows back to back, flush with a guard page at its end.
+// A frame without padding, rows back to back, ending at a guard page or a few bytes before one.
 class TightImage {
  public:
-  TightImage(uint32_t width, uint32_t height, uint32_t seed)
-      : width_{width}, height_{height}, buffer_{width * height * 3 / 2, seed} {
+  // `slack` spare bytes between the picture and the guard page after it, which move the picture's
+  // start off a cache line's when they are not a multiple of one.
+  TightImage(uint32_t width, uint32_t height, uint32_t seed, uint32_t slack = 0)
+      : width_{width}, height_{height}, buffer_{width * height * 3 / 2 + slack, seed} {
     image_fmt_desc_t fmt;
     EXPECT_EQ(image_fmt_nv12_get_desc_tp(width, height, &fmt), 0);
-    const buf_desc_t buf{.fd = -1, .ptr = buffer_.data(), .size = buffer_.size()};
+    const buf_desc_t buf{.fd = -1, .ptr = buffer_.data(), .size = buffer_.size() - slack};
     EXPECT_EQ(image_init(&image_, &fmt, &buf), 0);
   }
 
@@ -287,8 +289,11 @@ TEST_P(FilterCompareTest, EqualsTheScalarForm) {
     GuardedBuffer scratch{scratch_size, c.seed};
     for (uint32_t threads = 1; threads <= kMaxThreads; ++threads) {
       SCOPED_TRACE(std::to_string(threads) + " threads");
-      TightImage out{frames.width(), frames.height(), 20},
-          out_iir{frames.width(), frames.height(), 21};
+      // Outputs on cache lines and off them, each with the other either way: the vector form
+      // writes each one as its rows lie.
+      constexpr uint32_t kOffLine = 16;
+      TightImage out{frames.width(), frames.height(), 20, threads % 4 < 2 ? 0 : kOffLine},
+          out_iir{frames.width(), frames.height(), 21, threads % 2 ? 0 : kOffLine};
       const uint32_t sad = frames.run(mcnr_algo_main_ds_sad_32x32_zsu, out, out_iir,
                                       {scratch.data(), scratch_size, threads, &pool_});
       EXPECT_EQ(sad, ref_sad);
