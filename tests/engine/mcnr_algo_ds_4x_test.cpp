@@ -12,6 +12,7 @@
 #include "support/backend_test.h"
 #include "support/guarded_buffer.h"
 #include "support/log_capture.h"
+#include "support/thread_pool.h"
 
 namespace mcnr::test {
 namespace {
@@ -86,18 +87,6 @@ std::vector<uint8_t> plain_ds_4x(const GuardedImage& in, uint32_t w, uint32_t h,
   }
   return expected;
 }
-
-class Pool {
- public:
-  explicit Pool(uint32_t threads) {
-    EXPECT_EQ(mcnr_thread_pool_init(&pool, threads, nullptr, 0), 0);
-  }
-  Pool(const Pool&) = delete;
-  Pool& operator=(const Pool&) = delete;
-  ~Pool() { mcnr_thread_pool_destroy(&pool); }
-
-  mcnr_thread_pool_t pool;
-};
 
 using Ds4x = BackendTest;
 INSTANTIATE_FOR_BACKENDS(Ds4x);

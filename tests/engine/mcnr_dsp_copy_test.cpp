@@ -8,6 +8,7 @@
 
 #include "engine/mcnr_dsp_copy.h"
 #include "support/guarded_buffer.h"
+#include "support/thread_pool.h"
 
 namespace mcnr::test {
 namespace {
@@ -26,18 +27,6 @@ struct Nv12 {
   image_fmt_desc_t desc;
   std::optional<GuardedBuffer> memory;
   image_t image;
-};
-
-class Pool {
- public:
-  explicit Pool(uint32_t threads) {
-    EXPECT_EQ(mcnr_thread_pool_init(&pool, threads, nullptr, 0), 0);
-  }
-  Pool(const Pool&) = delete;
-  Pool& operator=(const Pool&) = delete;
-  ~Pool() { mcnr_thread_pool_destroy(&pool); }
-
-  mcnr_thread_pool_t pool;
 };
 
 // Every split of the rows, fewer rows than bands among them, gives the bytes of the plain copy,
