@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include <mcnr/platform/ofe.h>
 
@@ -157,7 +158,7 @@ class CoarsestRow {
   Vec search(Vec origin) {
     CoarsestCosts& left = halves_[left_];
     CoarsestCosts& right = halves_[1 - left_];
-    if (!kept_ || origin != kept_origin_) costs_of(origin, left);
+    if (kept_origin_ != origin) costs_of(origin, left);
     costs_of({origin.x + kHalf, origin.y}, right);
     // Every lane added, those past the limits too: loops of fixed length cost less.
     CoarsestCosts sums;
@@ -166,8 +167,7 @@ class CoarsestRow {
         sums[y][chunk] = left[y][chunk] + right[y][chunk];
       }
     }
-    kept_ = true;
-    kept_origin_ = {origin.x + kHalf, origin.y};
+    kept_origin_ = Vec{origin.x + kHalf, origin.y};
     left_ = 1 - left_;
     return least_vector(sums, first_.limit);
   }
@@ -180,8 +180,7 @@ class CoarsestRow {
 
   const Level& second_;
   const Level& first_;
-  bool kept_ = false;
-  Vec kept_origin_{};  // Of the half whose costs halves_[left_] holds.
+  std::optional<Vec> kept_origin_;  // Of the half whose costs halves_[left_] holds, if any.
   int left_ = 0;
   CoarsestCosts halves_[2] = {};
 };

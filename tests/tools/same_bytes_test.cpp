@@ -16,8 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -153,12 +151,15 @@ class SameBytesFromTheProgram : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   void write_clip(const ClipCase& clip) const {
-    std::ofstream file{dir_ / "in.y4m", std::ios::binary};
-    file << "YUV4MPEG2 W" << clip.width << " H" << clip.height << " F30:1 Ip A1:1 C420jpeg\n";
+    FILE* file = std::fopen((dir_ / "in.y4m").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const denoise::Y4mHeader header{"YUV4MPEG2 W" + std::to_string(clip.width) + " H" +
+                                    std::to_string(clip.height) + " F30:1 Ip A1:1 C420jpeg"};
+    EXPECT_TRUE(denoise::write_y4m_header(file, header));
     for (const Planar& frame : make_clip(clip)) {
-      file << "FRAME\n";
-      file.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size()));
+      EXPECT_TRUE(denoise::write_y4m_frame(file, frame.data(), frame.size()));
     }
+    EXPECT_EQ(std::fclose(file), 0);
   }
 
   // Runs the program on the clip written last, on the given CPUs, and sums its output's frames.
@@ -175,18 +176,21 @@ class SameBytesFromTheProgram : public testing::Test {
 
  private:
   static uint64_t sum_frames(const ClipCase& clip, const fs::path& path) {
-    std::ifstream file{path, std::ios::binary};
-    const std::string bytes{std::istreambuf_iterator<char>{file}, {}};
-    const size_t frame_bytes = denoise::y4m_frame_bytes(clip.width, clip.height);
-    Checksum checksum;
-    size_t at = bytes.find('\n') + 1;
-    for (int i = 0; i < clip.frames; ++i, at += frame_bytes) {
-      constexpr char kFrame[] = "FRAME\n";
-      if (bytes.compare(at, sizeof kFrame - 1, kFrame) != 0) break;
-      at += sizeof kFrame - 1;
-      if (at + frame_bytes > bytes.size()) break;
-      checksum.add({bytes.begin() + at, bytes.begin() + at + frame_bytes});
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+      ADD_FAILURE() << "no output at " << path;
+      return 0;
     }
+    Checksum checksum;
+    denoise::Y4mHeader header;
+    if (denoise::read_y4m_header(file, &header).empty()) {
+      Planar frame(denoise::y4m_frame_bytes(clip.width, clip.height));
+      while (denoise::read_y4m_frame(file, frame.data(), frame.size()) ==
+             denoise::Y4mRead::kFrame) {
+        checksum.add(frame);
+      }
+    }
+    std::fclose(file);
     return checksum.value();
   }
 

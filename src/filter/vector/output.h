@@ -121,31 +121,32 @@ struct out_plane_t {
   bool stream_iir;
 };
 
+// Row `y` of one plane of each frame, where the strip's rows of that plane start, with the plane's
+// blend.
+template <class InPlane, class OutPlane>
+ZSU_INLINE out_plane_t get_out_plane(const process_blk_ctx_t& ctx, const InPlane& curr,
+                                     const OutPlane& out, const OutPlane& out_iir, int y,
+                                     uint16_t blend) {
+  return {.curr = curr.row(y),
+          .out = out.row(y),
+          .out_iir = out_iir.row(y),
+          .curr_stride = curr.stride_,
+          .out_stride = out.stride_,
+          .out_iir_stride = out_iir.stride_,
+          .blend = blend,
+          .stream_out = ctx.stream_out,
+          .stream_iir = ctx.stream_iir};
+}
+
 // The strip's first row of luma, and of chroma.
 ZSU_INLINE out_plane_t get_out_plane_y(const process_blk_ctx_t& ctx) {
-  const int y = ctx.pos_y;
-  return {ctx.in_frame_curr.y.row(y),
-          ctx.out_frame.y.row(y),
-          ctx.out_frame_iir.y.row(y),
-          ctx.in_frame_curr.y.stride_,
-          ctx.out_frame.y.stride_,
-          ctx.out_frame_iir.y.stride_,
-          ctx.luma_blend,
-          ctx.stream_out,
-          ctx.stream_iir};
+  return get_out_plane(ctx, ctx.in_frame_curr.y, ctx.out_frame.y, ctx.out_frame_iir.y, ctx.pos_y,
+                       ctx.luma_blend);
 }
 
 ZSU_INLINE out_plane_t get_out_plane_uv(const process_blk_ctx_t& ctx) {
-  const int y = ctx.pos_y / 2;
-  return {ctx.in_frame_curr.u.row(y),
-          ctx.out_frame.u.row(y),
-          ctx.out_frame_iir.u.row(y),
-          ctx.in_frame_curr.u.stride_,
-          ctx.out_frame.u.stride_,
-          ctx.out_frame_iir.u.stride_,
-          ctx.chroma_blend,
-          ctx.stream_out,
-          ctx.stream_iir};
+  return get_out_plane(ctx, ctx.in_frame_curr.u, ctx.out_frame.u, ctx.out_frame_iir.u,
+                       ctx.pos_y / 2, ctx.chroma_blend);
 }
 
 // Row `row` of a plane, columns `begin` to `end` - 1, where `begin` is 0 or a window's start, from
