@@ -78,6 +78,17 @@ scene::Frame frame_of(BenchImage& image) {
   return {image.plane(0), image.plane(1), kWidth, kHeight, image.stride()};
 }
 
+// The filter's pool, shared by every set of frames as a stream's frames share one: its workers
+// run every frame, not one frame in each set's turn.
+mcnr_thread_pool_t& pool() {
+  static struct Pool {
+    Pool() { mcnr_thread_pool_init(&pool, MCNR_THREAD_POOL_MAX_THREADS, nullptr, 0); }
+    ~Pool() { mcnr_thread_pool_destroy(&pool); }
+    mcnr_thread_pool_t pool;
+  } shared;
+  return shared.pool;
+}
+
 struct Filter {
   Filter() {
     mcnr_algo_image_pad_params_t iir_pad, ds_pad;
@@ -107,11 +118,9 @@ struct Filter {
     for (uint8_t& entry : gaussian_lut) entry = 0;
     const uint8_t kTable[] = {64, 59, 48, 34, 21, 11, 5, 2};  // Variance 2.71.
     std::copy(std::begin(kTable), std::end(kTable), gaussian_lut.begin());
-    mcnr_thread_pool_init(&pool, MCNR_THREAD_POOL_MAX_THREADS, nullptr, 0);
     scratch.resize(mcnr_algo_main_ds_sad_32x32_zsu_get_scratch_size(kWidth, kHeight,
                                                                     MCNR_THREAD_POOL_MAX_THREADS));
   }
-  ~Filter() { mcnr_thread_pool_destroy(&pool); }
 
   mcnr_algo_main_ds_sad_32x32_params_t params(uint32_t threads) {
     return {.in_curr = curr->get(),
@@ -130,7 +139,7 @@ struct Filter {
             .scratch_size = static_cast<uint32_t>(scratch.size()),
             .out = out->get(),
             .curr_frame_sad = &frame_sad,
-            .thread_pool = &pool};
+            .thread_pool = &pool()};
   }
 
   std::unique_ptr<BenchImage> curr, iir, out, out_iir, curr_ds, iir_ds;
@@ -139,7 +148,6 @@ struct Filter {
   std::vector<mv_t> vectors = std::vector<mv_t>(kFieldWidth * kFieldHeight);
   mv_field_t field{kFieldWidth, kFieldHeight, kFieldWidth, vectors.data()};
   std::array<uint8_t, MCNR_GAUSSIAN_LUT_SIZE> gaussian_lut;
-  mcnr_thread_pool_t pool;
   std::vector<uint8_t> scratch;
   uint32_t frame_sad = 0;
 };
@@ -193,7 +201,6 @@ void BM_FrameCopy(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   static const std::vector<char> from(kUncachedFrames * kFrameBytes, 1);
   static std::vector<char> to(from.size());
-  mcnr_thread_pool_t& pool = filter(0).pool;
   constexpr size_t kLine = 64;  // Slices start on cache lines, so that no two threads share one.
   const size_t slice_bytes = (kFrameBytes / threads + kLine - 1) / kLine * kLine;
   measure_in_copies(state, [&](int i) {
@@ -206,10 +213,10 @@ void BM_FrameCopy(benchmark::State& state) {
       slices[t] = {&from[offset + begin], &to[offset + begin], end - begin};
       arg_desc.arg[t] = &slices[t];
     }
-    mcnr_thread_pool_execute(&pool, static_cast<uint32_t>(threads - 1), copy_slice, &arg_desc,
+    mcnr_thread_pool_execute(&pool(), static_cast<uint32_t>(threads - 1), copy_slice, &arg_desc,
                              MCNR_THREAD_POOL_NO_BLOCK);
     copy_slice(&slices[threads - 1]);
-    mcnr_thread_pool_wait(&pool);
+    mcnr_thread_pool_wait(&pool());
     benchmark::DoNotOptimize(to.data());
   });
 }
@@ -223,11 +230,10 @@ BENCHMARK(BM_FrameCopy)
 // waiting for the workers costs each frame.
 void BM_PoolRound(benchmark::State& state) {
   const auto threads = static_cast<uint32_t>(state.range(0));
-  mcnr_thread_pool_t& pool = filter(0).pool;
   const auto nothing = [](void*) {};
   for ([[maybe_unused]] auto _ : state) {
-    mcnr_thread_pool_execute(&pool, threads - 1, nothing, nullptr, MCNR_THREAD_POOL_NO_BLOCK);
-    mcnr_thread_pool_wait(&pool);
+    mcnr_thread_pool_execute(&pool(), threads - 1, nothing, nullptr, MCNR_THREAD_POOL_NO_BLOCK);
+    mcnr_thread_pool_wait(&pool());
   }
 }
 BENCHMARK(BM_PoolRound)->Arg(8)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -16,16 +16,27 @@
 namespace mcnr {
 namespace {
 
+// How a frame's strips are handed out. The last strips handed out are cut in two halves of the
+// row, so that the workers run out of work within about half a strip of each other: the halves
+// share two blocks at the cut, a small price against a worker that idles for a whole strip.
+struct StripPlan {
+  int num_strips;
+  int num_cut;  // The strips handed out last, in halves.
+  int cut_x;    // The column where the halves meet, 0 for none.
+  int width;
+};
+
 // One worker's share of a frame.
 struct mcnr_algo_main_ds_sad_32x32_zsu_worker_args_t {
   const FilterParams* params;
   uint8_t* scratch;  // The worker's record.
   uint32_t scratch_size;
   int32_t work_index_start;
-  int32_t work_index_end;  // The number of strips.
+  int32_t work_index_end;  // The number of pieces.
   int id;
-  zr_atomic_int_t* work_index;  // The next strip that nobody has taken.
-  uint32_t curr_frame_sad;      // The sum of the strips that this worker took.
+  zr_atomic_int_t* work_index;  // The next piece that nobody has taken.
+  const StripPlan* plan;
+  uint32_t curr_frame_sad;  // The sum of the pieces that this worker took.
 };
 using WorkerArgs = mcnr_algo_main_ds_sad_32x32_zsu_worker_args_t;
 
@@ -38,20 +49,48 @@ int get_num_blk_strips(uint32_t height) {
   return 1 + div_blk_size_ceil(static_cast<int>(height) - HALF_BLK_SIZE);
 }
 
-int get_work_dim(const FilterParams& params) {
-  return get_num_blk_strips(params.out->base.fmt_desc.height);
-}
-
 int get_strip_pos_y(int strip) { return strip == 0 ? 0 : strip * BLK_SIZE - HALF_BLK_SIZE; }
 
-// The strip that the counter's value k stands for. Strip 0 has half the rows of the others and is
-// handed out last, after the last strip, which may be short too: a frame that ends on short strips
-// keeps the workers' finishing times close together.
+// The strip handed out k-th. Strip 0 has half the rows of the others and is handed out last, after
+// the last strip, which may be short too: a frame that ends on short strips keeps the workers'
+// finishing times close together.
 int get_strip_of_work_index(int work_index, int num_strips) {
   return work_index + 1 < num_strips ? work_index + 1 : 0;
 }
 
 uint32_t get_frame_width(const FilterParams& params) { return params.out->base.fmt_desc.width; }
+
+// Each half is at least two windows wide: narrower rows are not cut.
+StripPlan get_strip_plan(const FilterParams& params, int num_threads) {
+  const int num_strips = get_num_blk_strips(params.out->base.fmt_desc.height);
+  const int width = static_cast<int>(get_frame_width(params));
+  const int cut_x = width / 2 / kWindowAlignment * kWindowAlignment;
+  const bool cut = num_threads > 1 && cut_x >= 2 * kWindowAlignment;
+  return {.num_strips = num_strips,
+          .num_cut = cut ? std::min(num_threads, num_strips) : 0,
+          .cut_x = cut ? cut_x : 0,
+          .width = width};
+}
+
+int get_num_pieces(const StripPlan& plan) { return plan.num_strips + plan.num_cut; }
+
+// A strip's rows from one column up to another.
+struct StripPiece {
+  int strip;
+  int pos_x_start;
+  int pos_x_end;
+};
+
+StripPiece get_piece_of_work_index(const StripPlan& plan, int work_index) {
+  const int whole = plan.num_strips - plan.num_cut;
+  if (work_index < whole) {
+    return {get_strip_of_work_index(work_index, plan.num_strips), 0, plan.width};
+  }
+  const int half = work_index - whole;
+  const int strip = get_strip_of_work_index(whole + half / 2, plan.num_strips);
+  return half % 2 == 0 ? StripPiece{strip, 0, plan.cut_x}
+                       : StripPiece{strip, plan.cut_x, plan.width};
+}
 
 Scratch* get_scratch_record(uint8_t* scratch) {
   return reinterpret_cast<Scratch*>(
@@ -75,12 +114,12 @@ uint32_t accumulate_curr_frame_sad(const uint32_t (&curr_frame_sad)[32]) {
 using StripKernel = void(const FilterParams*, int, int, int, Scratch*);
 
 void process_blk_strip_subtask(StripKernel* process_blk_strip, const FilterParams& params,
-                               int work_index, Scratch& static_scratch) {
-  process_blk_strip(&params, get_strip_pos_y(work_index), 0,
-                    static_cast<int>(get_frame_width(params)), &static_scratch);
+                               const StripPiece& piece, Scratch& static_scratch) {
+  process_blk_strip(&params, get_strip_pos_y(piece.strip), piece.pos_x_start, piece.pos_x_end,
+                    &static_scratch);
 }
 
-// Takes strips until none is left.
+// Takes pieces until none is left.
 void mcnr_algo_main_ds_sad_32x32_zsu_worker_intv(void* arg) {
   auto* args = static_cast<WorkerArgs*>(arg);
   if (!args) return ZR_LOG_ERROR("Worker recieved null args\n");
@@ -88,9 +127,9 @@ void mcnr_algo_main_ds_sad_32x32_zsu_worker_intv(void* arg) {
   Scratch& scratch = *get_scratch_record(args->scratch);
   start_frame(*args->params, scratch);
   StripKernel* const kernel = ZSU_SELECT(process_blk_strip);
-  const int num_strips = args->work_index_end;
-  for (int k; (k = zr_atomic_impl_zentara_fetch_inc32(args->work_index)) < num_strips;) {
-    process_blk_strip_subtask(kernel, *args->params, get_strip_of_work_index(k, num_strips),
+  const int num_pieces = args->work_index_end;
+  for (int k; (k = zr_atomic_impl_zentara_fetch_inc32(args->work_index)) < num_pieces;) {
+    process_blk_strip_subtask(kernel, *args->params, get_piece_of_work_index(*args->plan, k),
                               scratch);
   }
   args->curr_frame_sad = accumulate_curr_frame_sad(scratch.curr_frame_sad);
@@ -130,6 +169,7 @@ int mcnr_algo_main_ds_sad_32x32_zsu(const FilterParams* params) {
     num_threads = pool_threads;
   }
 
+  const StripPlan plan = get_strip_plan(*params, num_threads);
   zr_atomic_int_t work_index;
   zr_atomic_impl_zentara_xchg32(&work_index, 0);
   WorkerArgs args[MCNR_THREAD_POOL_MAX_THREADS];
@@ -140,9 +180,10 @@ int mcnr_algo_main_ds_sad_32x32_zsu(const FilterParams* params) {
                .scratch = records + i * sizeof(Scratch),
                .scratch_size = sizeof(Scratch),
                .work_index_start = 0,
-               .work_index_end = get_work_dim(*params),
+               .work_index_end = get_num_pieces(plan),
                .id = i,
                .work_index = &work_index,
+               .plan = &plan,
                .curr_frame_sad = 0};
     arg_desc.arg[i] = &args[i];
   }

@@ -35,7 +35,7 @@ ZSU_INLINE void make_candidate(process_blk_ctx_t& ctx, int index, int pos_x, mv_
   cand.wts[1] = ctx.wts_lut_next[index]->w[sub_y];
   cand.prev = ctx.in_frame_prev.y.at(cand.pos_x, cand.pos_y);
   cand.prev_stride = ctx.in_frame_prev.y.stride_;
-  cand.in_field = ctx.cand_in_field[index];
+  cand.in_field = ctx.cand_in_field[index] && pos_x >= ctx.counted_from_x;
   if constexpr (EDGE_X) compute_col_masks(cand, pos_x, static_cast<int>(ctx.out_frame.y.width_));
 }
 

@@ -125,14 +125,17 @@ struct process_blk_ctx_t {
   const PartWts* wts_lut_next[kNumCandidates];
   bool cand_in_field[kNumCandidates];
 
-  int finished_x;   // The first column of the strip that no window has finished yet.
-  bool stream_out;  // Whether the windows stream their whole lines into the output,
-  bool stream_iir;  // and into the next recursive frame (output.h).
+  int counted_from_x;  // The first block whose SADs this walk counts, by its pos_x.
+  int finished_x;      // The first column of the strip that no window has finished yet.
+  bool stream_out;     // Whether the windows stream their whole lines into the output,
+  bool stream_iir;     // and into the next recursive frame (output.h).
 };
 
 // Filters rows pos_y to pos_y + 31 (cut at the frame's end) of the output and the next recursive
-// frame, columns pos_x_start (0) to pos_x_end (the width), and adds the strip's normalised SADs to
-// the scratch record's lanes.
+// frame, columns pos_x_start to pos_x_end - 1, and adds the strip's normalised SADs of the blocks
+// that finish them to the scratch record's lanes. pos_x_start is 0 or a multiple of 64 columns,
+// pos_x_end a larger multiple or the width. Ranges that cut a strip into pieces give, together,
+// the bytes and the SADs of the whole strip.
 ZSU_DECLARE(void process_blk_strip(const FilterParams* params, int pos_y, int pos_x_start,
                                    int pos_x_end, Scratch* static_scratch))
 

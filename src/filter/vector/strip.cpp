@@ -85,17 +85,42 @@ bool is_interior_block(const process_blk_ctx_t& ctx, int pos_x) {
 
 // The first block adds its own part onto zeros; every other part is replaced before it is added
 // to.
-void clear_accum_bufs(Scratch& scratch) {
-  const int own = get_ring_column(-HALF_BLK_SIZE);
+void clear_accum_bufs(Scratch& scratch, int pos_x) {
+  const int own = get_ring_column(pos_x);
   constexpr size_t kPartBytes = BLK_SIZE * sizeof(uint16_t);
   for (auto& row : scratch.cand_y_sum) __builtin_memset(row + own, 0, kPartBytes);
   for (auto& row : scratch.cand_uv_sum) __builtin_memset(row + own, 0, kPartBytes);
   for (auto& row : scratch.tbf) __builtin_memset(row + own, 0, kPartBytes);
 }
 
+// Block c has its own part from column 32c - 16 on.
+int get_blk_pos_x(int c) { return c * BLK_SIZE - HALF_BLK_SIZE; }
+
+// The block whose own part holds column x.
+int get_own_blk(int x) { return (x + HALF_BLK_SIZE) / BLK_SIZE; }
+
+// The blocks that finish columns pos_x_start to pos_x_end - 1: from the one whose next part is the
+// first column's own part's other half, up to the one that finishes the last column. Where the
+// range starts inside the row, the blocks up to the one that finishes column pos_x_start - 1 have
+// been walked for the columns before it, and their SADs counted there.
+struct WalkRange {
+  int first;
+  int last;
+  int counted_from_x;  // The first block whose SADs count here, by its pos_x.
+};
+
+WalkRange get_walk_range(int pos_x_start, int pos_x_end, int width, int n_blk) {
+  if (pos_x_start == 0) {
+    return {0, pos_x_end == width ? n_blk : get_own_blk(pos_x_end - 1), get_blk_pos_x(0)};
+  }
+  return {get_own_blk(pos_x_start) - 1, pos_x_end == width ? n_blk : get_own_blk(pos_x_end - 1),
+          get_blk_pos_x(get_own_blk(pos_x_start - 1) + 1)};
+}
+
 template <bool EDGE_Y>
-void process_blk_strip_x(process_blk_ctx_t& ctx, int pos_y, int pos_x_end) {
-  if (pos_x_end <= 0) return;
+void process_blk_strip_x(process_blk_ctx_t& ctx, int pos_y, int pos_x_start, int pos_x_end) {
+  const int width = static_cast<int>(ctx.out_frame.y.width_);
+  if (width <= 0) return;
   const mv_field_t& field = *ctx.mv_field;
   const uint32_t row = (pos_y + HALF_BLK_SIZE) / BLK_SIZE;
   const bool mv_top_edge = pos_y == 0;
@@ -104,20 +129,24 @@ void process_blk_strip_x(process_blk_ctx_t& ctx, int pos_y, int pos_x_end) {
   ctx.central_row = field.height == 0 ? 0 : std::min(row, field.height - 1);
 
   // Block c brings in field column c, from the left end at -16 to the last, which ends the frame.
-  const int n_blk = (pos_x_end + HALF_BLK_SIZE - 1) / BLK_SIZE;
+  const int n_blk = (width + HALF_BLK_SIZE - 1) / BLK_SIZE;
   const bool mv_right_edge = field.width <= static_cast<uint32_t>(n_blk);
-  for (int c = 0; c <= n_blk; ++c) {
+  const WalkRange range = get_walk_range(pos_x_start, pos_x_end, width, n_blk);
+  ctx.finished_x = pos_x_start;
+  ctx.counted_from_x = range.counted_from_x;
+  clear_accum_bufs(*ctx.static_scratch, get_blk_pos_x(range.first));
+  for (int c = range.first; c <= range.last; ++c) {
     if (c == 0) {
       set_cand_wts_luts_left(ctx, mv_top_edge, mv_bot_edge, field.width);
     } else if (c == n_blk) {
       set_cand_wts_luts_right(ctx, mv_top_edge, mv_bot_edge, mv_right_edge);
     } else if (c == n_blk - 1) {
       set_cand_wts_luts_pre_right(ctx, mv_top_edge, mv_bot_edge, mv_right_edge);
-    } else if (c == 1) {
+    } else if (c == 1 || c == range.first) {
       set_cand_wts_luts_steady(ctx, mv_top_edge, mv_bot_edge);
     }
 
-    const int pos_x = c * BLK_SIZE - HALF_BLK_SIZE;
+    const int pos_x = get_blk_pos_x(c);
     const bool edge_x = !is_interior_block(ctx, pos_x);
     if ((c % kBlocksPerWindow == 0 && c > 0) || c == n_blk) {
       process_blk<EDGE_Y, BLK_COMPUTE_WINDOW>(ctx, pos_x, edge_x);
@@ -129,7 +158,7 @@ void process_blk_strip_x(process_blk_ctx_t& ctx, int pos_y, int pos_x_end) {
 
 }  // namespace
 
-void process_blk_strip(const FilterParams* params, int pos_y, int /*pos_x_start*/, int pos_x_end,
+void process_blk_strip(const FilterParams* params, int pos_y, int pos_x_start, int pos_x_end,
                        Scratch* static_scratch) {
   process_blk_ctx_t ctx;
   ctx.in_frame_curr = ImagePlaneViewNV12FromImage<const uint8_t>(params->in_curr);
@@ -147,16 +176,14 @@ void process_blk_strip(const FilterParams* params, int pos_y, int /*pos_x_start*
   ctx.extent_y = std::min<int>(pos_y == 0 ? HALF_BLK_SIZE : pos_y + BLK_SIZE,
                                static_cast<int>(ctx.out_frame.y.height_)) -
                  pos_y;
-  ctx.finished_x = 0;
   // Without streaming stores, the outputs are asked for ahead instead.
   ctx.stream_out = kStreamingStores && get_rows_line_aligned(ctx.out_frame);
   ctx.stream_iir = kStreamingStores && get_rows_line_aligned(ctx.out_frame_iir);
-  clear_accum_bufs(*static_scratch);
 
   if (is_interior_strip(ctx)) {
-    process_blk_strip_x<false>(ctx, pos_y, pos_x_end);
+    process_blk_strip_x<false>(ctx, pos_y, pos_x_start, pos_x_end);
   } else {
-    process_blk_strip_x<true>(ctx, pos_y, pos_x_end);
+    process_blk_strip_x<true>(ctx, pos_y, pos_x_start, pos_x_end);
   }
   // The streamed output may pass later stores: it is ordered before them here, so that it is in
   // place for whoever learns that the strip is done.
