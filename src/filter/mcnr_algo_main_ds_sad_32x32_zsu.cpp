@@ -1,5 +1,5 @@
-// The driver of the vector form: cuts the frame into strips and hands them out, through one shared
-// counter, to the pool's workers and the calling thread.
+// The driver of the vector form: cuts the frame into strips and hands them out, through a shared
+// counter per band of strips, to the pool's workers and the calling thread.
 
 #include <mcnr/filter/mcnr_algo_main_ds_sad_32x32_zsu.h>
 #include <mcnr/filter/mcnr_ret.h>
@@ -16,14 +16,18 @@
 namespace mcnr {
 namespace {
 
-// How a frame's strips are handed out. The last strips handed out are cut in two halves of the
-// row, so that the workers run out of work within about half a strip of each other: the halves
-// share two blocks at the cut, a small price against a worker that idles for a whole strip.
+// How a frame's strips are handed out. Each thread has a band of consecutive strips, which it
+// walks down, so that most of the rows of the previous frames that a strip reads are still in the
+// thread's own cache, read there by the strip above; a thread whose band is done goes on with the
+// next strips of the bands after its own. The last strip of each band is walked in two halves of
+// the row, so that the threads run out of work within about half a strip of each other: the halves
+// share two blocks at the cut, a small price against a thread that idles for a whole strip.
 struct StripPlan {
   int num_strips;
-  int num_cut;  // The strips handed out last, in halves.
-  int cut_x;    // The column where the halves meet, 0 for none.
+  int num_bands;
+  int cut_x;  // The column where the halves meet, 0 for none.
   int width;
+  zr_atomic_int_t next_piece[MCNR_THREAD_POOL_MAX_THREADS];  // By band: the next piece to take.
 };
 
 // One worker's share of a frame.
@@ -31,11 +35,8 @@ struct mcnr_algo_main_ds_sad_32x32_zsu_worker_args_t {
   const FilterParams* params;
   uint8_t* scratch;  // The worker's record.
   uint32_t scratch_size;
-  int32_t work_index_start;
-  int32_t work_index_end;  // The number of pieces.
-  int id;
-  zr_atomic_int_t* work_index;  // The next piece that nobody has taken.
-  const StripPlan* plan;
+  int id;  // Also the band that the worker starts on.
+  StripPlan* plan;
   uint32_t curr_frame_sad;  // The sum of the pieces that this worker took.
 };
 using WorkerArgs = mcnr_algo_main_ds_sad_32x32_zsu_worker_args_t;
@@ -51,28 +52,29 @@ int get_num_blk_strips(uint32_t height) {
 
 int get_strip_pos_y(int strip) { return strip == 0 ? 0 : strip * BLK_SIZE - HALF_BLK_SIZE; }
 
-// The strip handed out k-th. Strip 0 has half the rows of the others and is handed out last, after
-// the last strip, which may be short too: a frame that ends on short strips keeps the workers'
-// finishing times close together.
-int get_strip_of_work_index(int work_index, int num_strips) {
-  return work_index + 1 < num_strips ? work_index + 1 : 0;
-}
-
 uint32_t get_frame_width(const FilterParams& params) { return params.out->base.fmt_desc.width; }
 
 // Each half is at least two windows wide: narrower rows are not cut.
-StripPlan get_strip_plan(const FilterParams& params, int num_threads) {
-  const int num_strips = get_num_blk_strips(params.out->base.fmt_desc.height);
-  const int width = static_cast<int>(get_frame_width(params));
-  const int cut_x = width / 2 / kWindowAlignment * kWindowAlignment;
-  const bool cut = num_threads > 1 && cut_x >= 2 * kWindowAlignment;
-  return {.num_strips = num_strips,
-          .num_cut = cut ? std::min(num_threads, num_strips) : 0,
-          .cut_x = cut ? cut_x : 0,
-          .width = width};
+void start_strip_plan(StripPlan& plan, const FilterParams& params, int num_threads) {
+  plan.num_strips = get_num_blk_strips(params.out->base.fmt_desc.height);
+  plan.num_bands = std::max(std::min(num_threads, plan.num_strips), 1);
+  plan.width = static_cast<int>(get_frame_width(params));
+  const int cut_x = plan.width / 2 / kWindowAlignment * kWindowAlignment;
+  plan.cut_x = num_threads > 1 && cut_x >= 2 * kWindowAlignment ? cut_x : 0;
+  for (int band = 0; band < plan.num_bands; ++band) {
+    zr_atomic_impl_zentara_xchg32(&plan.next_piece[band], 0);
+  }
 }
 
-int get_num_pieces(const StripPlan& plan) { return plan.num_strips + plan.num_cut; }
+int get_band_first_strip(const StripPlan& plan, int band) {
+  return band * plan.num_strips / plan.num_bands;
+}
+
+// A band's pieces: its strips, the last in two halves if rows are cut.
+int get_num_band_pieces(const StripPlan& plan, int band) {
+  const int strips = get_band_first_strip(plan, band + 1) - get_band_first_strip(plan, band);
+  return strips + (plan.cut_x != 0 && strips > 0);
+}
 
 // A strip's rows from one column up to another.
 struct StripPiece {
@@ -81,15 +83,11 @@ struct StripPiece {
   int pos_x_end;
 };
 
-StripPiece get_piece_of_work_index(const StripPlan& plan, int work_index) {
-  const int whole = plan.num_strips - plan.num_cut;
-  if (work_index < whole) {
-    return {get_strip_of_work_index(work_index, plan.num_strips), 0, plan.width};
-  }
-  const int half = work_index - whole;
-  const int strip = get_strip_of_work_index(whole + half / 2, plan.num_strips);
-  return half % 2 == 0 ? StripPiece{strip, 0, plan.cut_x}
-                       : StripPiece{strip, plan.cut_x, plan.width};
+StripPiece get_band_piece(const StripPlan& plan, int band, int piece) {
+  const int strip = get_band_first_strip(plan, band) + piece;
+  const int last = get_band_first_strip(plan, band + 1) - 1;
+  if (plan.cut_x == 0 || strip < last) return {strip, 0, plan.width};
+  return strip == last ? StripPiece{last, 0, plan.cut_x} : StripPiece{last, plan.cut_x, plan.width};
 }
 
 Scratch* get_scratch_record(uint8_t* scratch) {
@@ -119,7 +117,7 @@ void process_blk_strip_subtask(StripKernel* process_blk_strip, const FilterParam
                     &static_scratch);
 }
 
-// Takes pieces until none is left.
+// Takes pieces, from its own band first, until none is left.
 void mcnr_algo_main_ds_sad_32x32_zsu_worker_intv(void* arg) {
   auto* args = static_cast<WorkerArgs*>(arg);
   if (!args) return ZR_LOG_ERROR("Worker recieved null args\n");
@@ -127,10 +125,13 @@ void mcnr_algo_main_ds_sad_32x32_zsu_worker_intv(void* arg) {
   Scratch& scratch = *get_scratch_record(args->scratch);
   start_frame(*args->params, scratch);
   StripKernel* const kernel = ZSU_SELECT(process_blk_strip);
-  const int num_pieces = args->work_index_end;
-  for (int k; (k = zr_atomic_impl_zentara_fetch_inc32(args->work_index)) < num_pieces;) {
-    process_blk_strip_subtask(kernel, *args->params, get_piece_of_work_index(*args->plan, k),
-                              scratch);
+  StripPlan& plan = *args->plan;
+  for (int i = 0; i < plan.num_bands; ++i) {
+    const int band = (args->id + i) % plan.num_bands;
+    const int num_pieces = get_num_band_pieces(plan, band);
+    for (int k; (k = zr_atomic_impl_zentara_fetch_inc32(&plan.next_piece[band])) < num_pieces;) {
+      process_blk_strip_subtask(kernel, *args->params, get_band_piece(plan, band, k), scratch);
+    }
   }
   args->curr_frame_sad = accumulate_curr_frame_sad(scratch.curr_frame_sad);
 }
@@ -169,9 +170,8 @@ int mcnr_algo_main_ds_sad_32x32_zsu(const FilterParams* params) {
     num_threads = pool_threads;
   }
 
-  const StripPlan plan = get_strip_plan(*params, num_threads);
-  zr_atomic_int_t work_index;
-  zr_atomic_impl_zentara_xchg32(&work_index, 0);
+  StripPlan plan;
+  start_strip_plan(plan, *params, num_threads);
   WorkerArgs args[MCNR_THREAD_POOL_MAX_THREADS];
   mcnr_thread_pool_arg_desc_t arg_desc{};
   uint8_t* const records = reinterpret_cast<uint8_t*>(get_scratch_record(params->scratch));
@@ -179,10 +179,7 @@ int mcnr_algo_main_ds_sad_32x32_zsu(const FilterParams* params) {
     args[i] = {.params = params,
                .scratch = records + i * sizeof(Scratch),
                .scratch_size = sizeof(Scratch),
-               .work_index_start = 0,
-               .work_index_end = get_num_pieces(plan),
                .id = i,
-               .work_index = &work_index,
                .plan = &plan,
                .curr_frame_sad = 0};
     arg_desc.arg[i] = &args[i];
