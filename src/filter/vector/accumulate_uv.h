@@ -33,6 +33,9 @@ ZSU_INLINE void update_cand_uv_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int ou
 
   const out_plane_t plane = get_out_plane_uv(ctx);
   for (int i = 0; i < rows; ++i) {
+    // The line of each candidate's row that the next block reads first (block.h).
+    for (const uint8_t* row : prev_rows)
+      prefetch(row + i * ptrdiff_t{prev.stride_} + kSpan + BLK_SIZE - 1);
     u16v sum[kSpanWords] = {};
     for (const Candidate& cand : cands) {
       // A row outside the frame has no weight, and may lie outside the padding too.

@@ -27,6 +27,23 @@ struct Candidate {
   alignas(64) u16v col_mask_words[kSpanWords];  // pixel and its displaced pixel lie in the frame.
 };
 
+// The lines that the next block reads first (block.h), in row 0 of the candidates' displaced luma
+// and of the current frame's planes, which the luma step asks for a row at a time.
+struct LumaLookahead {
+  const uint8_t* cand[kNumCandidates];
+  ptrdiff_t cand_stride;
+  const uint8_t* curr_y;
+  ptrdiff_t curr_y_stride;
+  const uint8_t* curr_uv;  // Its chroma rows, one every second luma row.
+  ptrdiff_t curr_uv_stride;
+};
+
+ZSU_INLINE void prefetch_row(const LumaLookahead& ahead, int t) {
+  for (const uint8_t* cand : ahead.cand) prefetch(cand + t * ahead.cand_stride);
+  prefetch(ahead.curr_y + t * ahead.curr_y_stride);
+  if (t % 2 == 0) prefetch(ahead.curr_uv + t / 2 * ahead.curr_uv_stride);
+}
+
 // The blend factors of row t, a word per pixel, where the luma step leaves them.
 ZSU_INLINE uint16_t* get_bf_words(uint8_t* bf, int t) {
   return reinterpret_cast<uint16_t*>(bf + t * kBfRowBytes);
@@ -92,7 +109,8 @@ ZSU_INLINE void update_generic_acc_next_cand(uint16_t* acc, const u16v* contribu
 
 template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
 ZSU_INLINE void update_cand_y_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int out_begin, int out_end,
-                                      const Candidate (&cands)[kNumCandidates]) {
+                                      const Candidate (&cands)[kNumCandidates],
+                                      const LumaLookahead& ahead) {
   // Locals, which the stores into the scratch cannot change.
   Scratch& scratch = *ctx.static_scratch;
   const int height = static_cast<int>(ctx.in_frame_curr.y.height_);
@@ -103,6 +121,7 @@ ZSU_INLINE void update_cand_y_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int out
   const out_plane_t plane = get_out_plane_y(ctx);
   u64v frame_sad{};
   for (int t = 0; t < extent_y; ++t) {
+    prefetch_row(ahead, t);
     // Blend factors are kept for the chroma step, which reads those of even rows.
     const bool keep = t % 2 == 0;
     u16v sum[kSpanWords] = {};

@@ -39,27 +39,15 @@ ZSU_INLINE void make_candidate(process_blk_ctx_t& ctx, int index, int pos_x, mv_
   if constexpr (EDGE_X) compute_col_masks(cand, pos_x, static_cast<int>(ctx.out_frame.y.width_));
 }
 
-// Asks for the cache line that holds the last of `width` bytes from `first` on, in `rows` rows:
-// the blocks move right by a cache line every two, so the rest has been asked for before.
-ZSU_INLINE void prefetch_plane(const uint8_t* first, ptrdiff_t stride, int width, int rows) {
-  for (int r = 0; r < rows; ++r) prefetch(first + r * stride + width - 1);
-}
-
-// What the next block will read of a candidate's rows, for a vector like this one, and what the
-// window will read of the current frame and write of the outputs. A window reads and writes 48 rows
-// at once, too many for the cache's own prefetcher to follow. The current frame and the outputs are
-// asked for a span ahead of the block's own part, so that the last line of a window has been asked
-// for two blocks before the window.
-ZSU_INLINE void prefetch_cand_y(const process_blk_ctx_t& ctx, const Candidate& cand) {
-  const auto& prev = ctx.in_frame_prev.y;
-  prefetch_plane(prev.at(cand.pos_x + kSpan, cand.pos_y), prev.stride_, BLK_SIZE, ctx.extent_y);
-}
-
-ZSU_INLINE void prefetch_cand_uv(const process_blk_ctx_t& ctx, const Candidate& cand) {
-  const auto& prev = ctx.in_frame_prev.u;
-  prefetch_plane(prev.row(cand.pos_y >> 1) + (cand.pos_x & ~1) + kSpan, prev.stride_, BLK_SIZE,
-                 ctx.extent_y / 2);
-}
+// What the next block will read first is asked for ahead: in each row of the candidates' displaced
+// planes (for vectors like this block's) and of the current frame, the cache line that holds the
+// last of the 32 columns after the block's span; the blocks move right by a line every two, so the
+// rest has been asked for before. A window reads and writes 48 rows at once, too many for the
+// cache's own prefetcher to follow. The lines are asked for a row at a time as the luma and chroma
+// steps go down the block (accumulate_y.h, accumulate_uv.h): spread over the rows, the requests do
+// not queue up behind each other at the block's start. The current frame and the outputs are asked
+// for a span ahead of the block's own part, so that the last line of a window has been asked for
+// two blocks before the window.
 
 // The first of the 32 columns asked for: inside the row, so that no line of another strip's rows,
 // which another thread may be writing, is asked for.
@@ -67,11 +55,18 @@ ZSU_INLINE int get_prefetch_column(const process_blk_ctx_t& ctx, int pos_x) {
   return clamp(pos_x + kSpan, 0, std::max(static_cast<int>(ctx.out_frame.y.width_) - BLK_SIZE, 0));
 }
 
-ZSU_INLINE void prefetch_curr(const process_blk_ctx_t& ctx, int pos_x) {
-  const int x = get_prefetch_column(ctx, pos_x);
+ZSU_INLINE LumaLookahead get_luma_lookahead(const process_blk_ctx_t& ctx, int pos_x,
+                                            const Candidate (&cands)[kNumCandidates]) {
+  const int x = get_prefetch_column(ctx, pos_x) + BLK_SIZE - 1;
   const auto& curr = ctx.in_frame_curr;
-  prefetch_plane(curr.y.at(x, ctx.pos_y), curr.y.stride_, BLK_SIZE, ctx.extent_y);
-  prefetch_plane(curr.u.row(ctx.pos_y / 2) + x, curr.u.stride_, BLK_SIZE, ctx.extent_y / 2);
+  LumaLookahead ahead;
+  for (int c = 0; c < kNumCandidates; ++c) ahead.cand[c] = cands[c].prev + kSpan + BLK_SIZE - 1;
+  ahead.cand_stride = ctx.in_frame_prev.y.stride_;
+  ahead.curr_y = curr.y.at(x, ctx.pos_y);
+  ahead.curr_y_stride = curr.y.stride_;
+  ahead.curr_uv = curr.u.row(ctx.pos_y / 2) + x;
+  ahead.curr_uv_stride = curr.u.stride_;
+  return ahead;
 }
 
 ZSU_INLINE void prefetch_out_plane(uint8_t* first, ptrdiff_t stride, int rows) {
@@ -111,9 +106,6 @@ template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
   make_candidate<EDGE_X>(ctx, kUpper, pos_x, mv_u, cands[kUpper]);
   make_candidate<EDGE_X>(ctx, kCentral, pos_x, mv_c, cands[kCentral]);
 
-  for (const Candidate& cand : cands) prefetch_cand_y(ctx, cand);
-  prefetch_curr(ctx, pos_x);
-
   const bf_ctx_t bf_ctx = load_curr_ds_wx32(ctx, pos_x, kEdge);
   const Candidate& upper = cands[kUpper];
   compute_bf<kEdge>(bf_ctx, ctx.in_frame_prev_ds, upper.pos_y, upper.pos_x, upper.bf,
@@ -126,7 +118,6 @@ template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
                       central.gaussian);
   }
 
-  for (const Candidate& cand : cands) prefetch_cand_uv(ctx, cand);
   prefetch_out(ctx, pos_x);
 
   // The last window ends the row; the others end on a multiple of kWindowAlignment.
@@ -134,7 +125,8 @@ template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
   const int own_end = std::min(pos_x + BLK_SIZE, width);
   const int out_end = own_end == width ? width : own_end & -kWindowAlignment;
   const int out_begin = ctx.finished_x;
-  update_cand_y_sum_tbf<EDGE_Y, EDGE_X, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands);
+  update_cand_y_sum_tbf<EDGE_Y, EDGE_X, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands,
+                                                     get_luma_lookahead(ctx, pos_x, cands));
   update_cand_uv_sum_tbf<EDGE_Y, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands);
   if constexpr (COMPUTE_OUT != BLK_COMPUTE_NONE) ctx.finished_x = out_end;
 }
