@@ -19,7 +19,8 @@ ZSU_INLINE void update_cand_uv_row(const Candidate& cand, const uint8_t* prev, i
 
 template <bool EDGE_Y, blk_compute_out_t COMPUTE_OUT>
 ZSU_INLINE void update_cand_uv_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int out_begin,
-                                       int out_end, const Candidate (&cands)[kNumCandidates]) {
+                                       int out_end, const Candidate (&cands)[kNumCandidates],
+                                       const Lookahead& ahead) {
   Scratch& scratch = *ctx.static_scratch;
   const int height = static_cast<int>(ctx.in_frame_curr.y.height_);
   const int rows = ctx.extent_y / 2;
@@ -33,9 +34,7 @@ ZSU_INLINE void update_cand_uv_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int ou
 
   const out_plane_t plane = get_out_plane_uv(ctx);
   for (int i = 0; i < rows; ++i) {
-    // The line of each candidate's row that the next block reads first (block.h).
-    for (const uint8_t* row : prev_rows)
-      prefetch(row + i * ptrdiff_t{prev.stride_} + kSpan + BLK_SIZE - 1);
+    for (const uint8_t* cand : ahead.cand_uv) prefetch_span(cand + i * ahead.cand_uv_stride);
     u16v sum[kSpanWords] = {};
     for (const Candidate& cand : cands) {
       // A row outside the frame has no weight, and may lie outside the padding too.

@@ -27,19 +27,28 @@ struct Candidate {
   alignas(64) u16v col_mask_words[kSpanWords];  // pixel and its displaced pixel lie in the frame.
 };
 
-// The lines that the next block reads first (block.h), in row 0 of the candidates' displaced luma
-// and of the current frame's planes, which the luma step asks for a row at a time.
-struct LumaLookahead {
-  const uint8_t* cand[kNumCandidates];
-  ptrdiff_t cand_stride;
+// What the next block reads (block.h), from row 0 of the strip: the first byte of its span in its
+// candidates' displaced planes, and the byte of the current frame's planes whose line is asked for.
+struct Lookahead {
+  const uint8_t* cand_y[kNumCandidates];
+  const uint8_t* cand_uv[kNumCandidates];
+  ptrdiff_t cand_y_stride;
+  ptrdiff_t cand_uv_stride;
   const uint8_t* curr_y;
   ptrdiff_t curr_y_stride;
   const uint8_t* curr_uv;  // Its chroma rows, one every second luma row.
   ptrdiff_t curr_uv_stride;
 };
 
-ZSU_INLINE void prefetch_row(const LumaLookahead& ahead, int t) {
-  for (const uint8_t* cand : ahead.cand) prefetch(cand + t * ahead.cand_stride);
+// The lines of a span from `first` on.
+ZSU_INLINE void prefetch_span(const uint8_t* first) {
+  prefetch(first);
+  prefetch(first + kSpan - 1);
+}
+
+// Luma row t's share.
+ZSU_INLINE void prefetch_row(const Lookahead& ahead, int t) {
+  for (const uint8_t* cand : ahead.cand_y) prefetch_span(cand + t * ahead.cand_y_stride);
   prefetch(ahead.curr_y + t * ahead.curr_y_stride);
   if (t % 2 == 0) prefetch(ahead.curr_uv + t / 2 * ahead.curr_uv_stride);
 }
@@ -110,7 +119,7 @@ ZSU_INLINE void update_generic_acc_next_cand(uint16_t* acc, const u16v* contribu
 template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
 ZSU_INLINE void update_cand_y_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int out_begin, int out_end,
                                       const Candidate (&cands)[kNumCandidates],
-                                      const LumaLookahead& ahead) {
+                                      const Lookahead& ahead) {
   // Locals, which the stores into the scratch cannot change.
   Scratch& scratch = *ctx.static_scratch;
   const int height = static_cast<int>(ctx.in_frame_curr.y.height_);

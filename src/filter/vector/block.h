@@ -22,6 +22,19 @@ ZSU_INLINE void compute_col_masks(Candidate& cand, int pos_x, int width) {
   }
 }
 
+// The vector of a field column in one of the strip's rows. A column beyond the field borrows the
+// last one's vector, which then has no weight; an empty field has no vectors at all.
+ZSU_INLINE mv_t get_cand(const process_blk_ctx_t& ctx, int pos_x, uint32_t row) {
+  const mv_field_t& field = *ctx.mv_field;
+  if (field.width == 0 || field.height == 0) return {0, 0};
+  const uint32_t column = std::min<uint32_t>((pos_x + HALF_BLK_SIZE) / BLK_SIZE, field.width - 1);
+  return *mv_field_const_at(&field, column, row);
+}
+
+ZSU_INLINE bool in_reach(mv_t mv) {
+  return mv.x >= -kMaxMvX && mv.x <= kMaxMvX && mv.y >= -kMaxMvY && mv.y <= kMaxMvY;
+}
+
 template <bool EDGE_X>
 ZSU_INLINE void make_candidate(process_blk_ctx_t& ctx, int index, int pos_x, mv_t mv,
                                Candidate& cand) {
@@ -39,15 +52,15 @@ ZSU_INLINE void make_candidate(process_blk_ctx_t& ctx, int index, int pos_x, mv_
   if constexpr (EDGE_X) compute_col_masks(cand, pos_x, static_cast<int>(ctx.out_frame.y.width_));
 }
 
-// What the next block will read first is asked for ahead: in each row of the candidates' displaced
-// planes (for vectors like this block's) and of the current frame, the cache line that holds the
-// last of the 32 columns after the block's span; the blocks move right by a line every two, so the
-// rest has been asked for before. A window reads and writes 48 rows at once, too many for the
-// cache's own prefetcher to follow. The lines are asked for a row at a time as the luma and chroma
-// steps go down the block (accumulate_y.h, accumulate_uv.h): spread over the rows, the requests do
-// not queue up behind each other at the block's start. The current frame and the outputs are asked
-// for a span ahead of the block's own part, so that the last line of a window has been asked for
-// two blocks before the window.
+// What the next block will read is asked for ahead: the 64 columns of its span in each of its
+// candidates' displaced rows, and of the current frame the cache line that holds the last of the 32
+// columns after this block's span (the blocks move right by a line every two, so the rest has been
+// asked for before). A window reads and writes 48 rows at once, too many for the cache's own
+// prefetcher to follow. The lines are asked for a row at a time as the luma and chroma steps go
+// down the block (accumulate_y.h, accumulate_uv.h): spread over the rows, the requests do not queue
+// up behind each other at the block's start. The current frame and the outputs are asked for a span
+// ahead of the block's own part, so that the last line of a window has been asked for two blocks
+// before the window.
 
 // The first of the 32 columns asked for: inside the row, so that no line of another strip's rows,
 // which another thread may be writing, is asked for.
@@ -55,13 +68,34 @@ ZSU_INLINE int get_prefetch_column(const process_blk_ctx_t& ctx, int pos_x) {
   return clamp(pos_x + kSpan, 0, std::max(static_cast<int>(ctx.out_frame.y.width_) - BLK_SIZE, 0));
 }
 
-ZSU_INLINE LumaLookahead get_luma_lookahead(const process_blk_ctx_t& ctx, int pos_x,
-                                            const Candidate (&cands)[kNumCandidates]) {
-  const int x = get_prefetch_column(ctx, pos_x) + BLK_SIZE - 1;
+// Where the next block's candidate of field row `row` displaces the next block's origin to; for a
+// vector beyond reach, which the far-reaching kernel serves, where this block's candidate would.
+struct Displaced {
+  int x;
+  int y;
+};
+
+ZSU_INLINE Displaced get_next_cand(const process_blk_ctx_t& ctx, int pos_x, uint32_t row,
+                                   const Candidate& cand) {
+  const mv_t next = get_cand(ctx, pos_x + BLK_SIZE, row);
+  if (!in_reach(next)) return {cand.pos_x + BLK_SIZE, cand.pos_y};
+  return {pos_x + BLK_SIZE + next.x, ctx.pos_y + next.y};
+}
+
+ZSU_INLINE Lookahead get_lookahead(const process_blk_ctx_t& ctx, int pos_x,
+                                   const Candidate (&cands)[kNumCandidates]) {
+  const auto& prev = ctx.in_frame_prev;
   const auto& curr = ctx.in_frame_curr;
-  LumaLookahead ahead;
-  for (int c = 0; c < kNumCandidates; ++c) ahead.cand[c] = cands[c].prev + kSpan + BLK_SIZE - 1;
-  ahead.cand_stride = ctx.in_frame_prev.y.stride_;
+  Lookahead ahead;
+  const uint32_t rows[kNumCandidates] = {ctx.upper_row, ctx.central_row};
+  for (int c = 0; c < kNumCandidates; ++c) {
+    const Displaced next = get_next_cand(ctx, pos_x, rows[c], cands[c]);
+    ahead.cand_y[c] = prev.y.at(next.x, next.y);
+    ahead.cand_uv[c] = prev.u.row(next.y >> 1) + (next.x & ~1);
+  }
+  ahead.cand_y_stride = prev.y.stride_;
+  ahead.cand_uv_stride = prev.u.stride_;
+  const int x = get_prefetch_column(ctx, pos_x) + BLK_SIZE - 1;
   ahead.curr_y = curr.y.at(x, ctx.pos_y);
   ahead.curr_y_stride = curr.y.stride_;
   ahead.curr_uv = curr.u.row(ctx.pos_y / 2) + x;
@@ -125,23 +159,10 @@ template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
   const int own_end = std::min(pos_x + BLK_SIZE, width);
   const int out_end = own_end == width ? width : own_end & -kWindowAlignment;
   const int out_begin = ctx.finished_x;
-  update_cand_y_sum_tbf<EDGE_Y, EDGE_X, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands,
-                                                     get_luma_lookahead(ctx, pos_x, cands));
-  update_cand_uv_sum_tbf<EDGE_Y, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands);
+  const Lookahead ahead = get_lookahead(ctx, pos_x, cands);
+  update_cand_y_sum_tbf<EDGE_Y, EDGE_X, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands, ahead);
+  update_cand_uv_sum_tbf<EDGE_Y, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands, ahead);
   if constexpr (COMPUTE_OUT != BLK_COMPUTE_NONE) ctx.finished_x = out_end;
-}
-
-// The vector of a field column in one of the strip's rows. A column beyond the field borrows the
-// last one's vector, which then has no weight; an empty field has no vectors at all.
-ZSU_INLINE mv_t get_cand(const process_blk_ctx_t& ctx, int pos_x, uint32_t row) {
-  const mv_field_t& field = *ctx.mv_field;
-  if (field.width == 0 || field.height == 0) return {0, 0};
-  const uint32_t column = std::min<uint32_t>((pos_x + HALF_BLK_SIZE) / BLK_SIZE, field.width - 1);
-  return *mv_field_const_at(&field, column, row);
-}
-
-ZSU_INLINE bool in_reach(mv_t mv) {
-  return mv.x >= -kMaxMvX && mv.x <= kMaxMvX && mv.y >= -kMaxMvY && mv.y <= kMaxMvY;
 }
 
 // Picks the kernel: by the block's class, unless a vector reaches further than the classes allow
