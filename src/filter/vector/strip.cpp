@@ -99,10 +99,10 @@ int get_blk_pos_x(int c) { return c * BLK_SIZE - HALF_BLK_SIZE; }
 // The block whose own part holds column x.
 int get_own_blk(int x) { return (x + HALF_BLK_SIZE) / BLK_SIZE; }
 
-// The blocks that finish columns pos_x_start to pos_x_end - 1: from the one whose next part is the
-// first column's own part's other half, up to the one that finishes the last column. Where the
-// range starts inside the row, the blocks up to the one that finishes column pos_x_start - 1 have
-// been walked for the columns before it, and their SADs counted there.
+// The blocks that finish columns pos_x_start to pos_x_end - 1. A range inside the row starts a
+// block early, as each column also sums the next part of the block before its own. The blocks up
+// to the one that finishes column pos_x_start - 1 have been walked for the range before this one,
+// which counted their SADs.
 struct WalkRange {
   int first;
   int last;
