@@ -6,9 +6,14 @@
 
 namespace mcnr::ZSU_BACKEND {
 
-// Chroma row i of one candidate, weighted, added to `sum`.
-// `prev` is the displaced chroma row: the displaced pixel x of row 2i has its pair at byte x & ~1
-// of chroma row (y + 2i) >> 1.
+// The chroma row of a block displaced to (x, y), from its first pair on: the displaced pixel x of
+// row 2i has its pair at byte x & ~1 of chroma row (y + 2i) >> 1.
+template <class Plane>
+ZSU_INLINE const uint8_t* get_displaced_uv(const Plane& plane, int x, int y) {
+  return plane.row(y >> 1) + (x & ~1);
+}
+
+// Chroma row i of one candidate, weighted, added to `sum`. `prev` is its displaced chroma row.
 ZSU_INLINE void update_cand_uv_row(const Candidate& cand, const uint8_t* prev, int i, u16v* sum) {
   const uint16_t* factors = get_bf_words(cand.bf, 2 * i);
   for (int w = 0; w < kSpanWords; ++w) {
@@ -29,7 +34,7 @@ ZSU_INLINE void update_cand_uv_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int ou
   const auto& prev = ctx.in_frame_prev.u;
   const uint8_t* prev_rows[kNumCandidates];
   for (int c = 0; c < kNumCandidates; ++c) {
-    prev_rows[c] = prev.row(cands[c].pos_y >> 1) + (cands[c].pos_x & ~1);
+    prev_rows[c] = get_displaced_uv(prev, cands[c].pos_x, cands[c].pos_y);
   }
 
   const out_plane_t plane = get_out_plane_uv(ctx);

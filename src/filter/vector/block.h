@@ -91,7 +91,7 @@ ZSU_INLINE Lookahead get_lookahead(const process_blk_ctx_t& ctx, int pos_x,
   for (int c = 0; c < kNumCandidates; ++c) {
     const Displaced next = get_next_cand(ctx, pos_x, rows[c], cands[c]);
     ahead.cand_y[c] = prev.y.at(next.x, next.y);
-    ahead.cand_uv[c] = prev.u.row(next.y >> 1) + (next.x & ~1);
+    ahead.cand_uv[c] = get_displaced_uv(prev.u, next.x, next.y);
   }
   ahead.cand_y_stride = prev.y.stride_;
   ahead.cand_uv_stride = prev.u.stride_;
