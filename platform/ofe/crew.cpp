@@ -107,17 +107,17 @@ void Crew::serve() {
 
 // Waits for a run after `seen`, and makes it the one seen. False when the crew stops.
 bool Crew::await_run(uint64_t& seen) {
-  spin_until([&] {
-    return generation_.load(std::memory_order_acquire) != seen ||
-           stopping_.load(std::memory_order_relaxed);
-  });
-  std::unique_lock lock{mutex_};
-  ++sleeping_;
-  wake_.wait(lock, [&] {
+  const auto posted = [&] {
     return stopping_.load(std::memory_order_relaxed) ||
-           generation_.load(std::memory_order_relaxed) != seen;
-  });
-  --sleeping_;
+           generation_.load(std::memory_order_acquire) != seen;
+  };
+  spin_until(posted);
+  std::unique_lock lock{mutex_};
+  if (!posted()) {
+    ++sleeping_;
+    wake_.wait(lock, posted);
+    --sleeping_;
+  }
   if (stopping_.load(std::memory_order_relaxed)) return false;
   seen = generation_.load(std::memory_order_relaxed);
   return true;
