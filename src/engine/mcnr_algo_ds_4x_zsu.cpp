@@ -23,6 +23,8 @@ constexpr int kWeightShift = 4;       // The weights of a result add up to 16.
 constexpr uint32_t kScale = 4;        // Input pixels per output pixel, each way.
 constexpr int kRingLines = kTaps;     // Half lines kept: those that one output row reads.
 constexpr int kStepOutputs = kBytes;  // Results of one step, from two registers of each row.
+constexpr int kStepBytes = 2 * kStepOutputs;  // Of each row, read by one step.
+constexpr int kLineBytes = 64;
 
 // Output columns per strip. A strip after the first starts its half lines one column early, the
 // left neighbour of its first result.
@@ -30,6 +32,8 @@ constexpr uint32_t kStripOutputs = 512;
 constexpr uint32_t kRingLineBytes = 2 * kStripOutputs + 1;
 
 using Rows = std::array<const uint8_t*, kTaps>;
+// Rows that a line asks for ahead of their use, a step's width at a time; none when null.
+using Ahead = std::array<const uint8_t*, 2>;
 using Ring = std::array<std::array<uint8_t, kRingLineBytes>, kRingLines>;
 
 constexpr int kRowWeights[kTaps] = {1, 2, 1};
@@ -73,11 +77,17 @@ void halve_tail(const Rows& rows, uint32_t count, bool left_in_memory, uint8_t* 
 }
 
 // `count` results of one halving from the even positions of three rows. The left neighbour of
-// position 0 lies just before it when `left_in_memory`, and is position 0 itself otherwise.
-void mcnr_algo_ds_2x_plane_y_zsu_line(Rows rows, uint32_t count, bool left_in_memory,
-                                      uint8_t* out) {
-  const auto advance = [&rows] {
-    for (auto& row : rows) row += 2 * kStepOutputs;
+// position 0 lies just before it when `left_in_memory`, and is position 0 itself otherwise. Each
+// step also asks for the same columns of the `ahead` rows.
+void mcnr_algo_ds_2x_plane_y_zsu_line(Rows rows, uint32_t count, bool left_in_memory, uint8_t* out,
+                                      Ahead ahead = {}) {
+  const auto advance = [&rows, &ahead] {
+    for (auto& row : rows) row += kStepBytes;
+    if (!ahead[0]) return;
+    for (auto& row : ahead) {
+      for (int b = 0; b < kStepBytes; b += kLineBytes) prefetch(row + b);
+      row += kStepBytes;
+    }
   };
   uint32_t done = 0;
   if (!left_in_memory && count >= kStepOutputs) {
@@ -93,12 +103,6 @@ void mcnr_algo_ds_2x_plane_y_zsu_line(Rows rows, uint32_t count, bool left_in_me
   if (done < count) halve_tail(rows, count - done, left_in_memory, out + done);
 }
 
-// Starts the rows of the next output row on their way to the cache; the host's prefetcher follows
-// each row on from there.
-void prefetch_rows(const uint8_t* row, size_t stride) {
-  for (uint32_t r = 0; r < kScale; ++r, row += stride) prefetch(row);
-}
-
 // Output columns i0 to i1 - 1 of the range's rows.
 void ds_4x_strip(const mcnr_algo_ds_4x_plane_y_zsu_worker_args_t& range, uint32_t i0, uint32_t i1,
                  Ring& ring) {
@@ -108,18 +112,22 @@ void ds_4x_strip(const mcnr_algo_ds_4x_plane_y_zsu_worker_args_t& range, uint32_
   const auto input_row = [&](uint32_t y) { return first + size_t{y} * range.stride; };
   const auto slot = [&ring](uint32_t k) -> uint8_t* { return ring[k % kRingLines].data(); };
 
-  // Half row k, from input rows 2k - 1 (row 0 for k = 0), 2k and 2k + 1.
-  const auto halve_rows = [&](uint32_t k) {
-    const uint32_t above = k == 0 ? 0 : 2 * k - 1;
-    mcnr_algo_ds_2x_plane_y_zsu_line({input_row(above), input_row(2 * k), input_row(2 * k + 1)},
-                                     half_count, lead, slot(k));
-  };
-
   const uint32_t q0 = range.start / kScale;
   const uint32_t q1 = range.end / kScale;
+  // Half row k, from input rows 2k - 1 (row 0 for k = 0), 2k and 2k + 1. As it goes it asks for
+  // two of the four rows of the next output row, which the two half rows of this one share out:
+  // the host's prefetcher foresees little of rows this short and this far apart, and the loads
+  // stalled on them.
+  const auto halve_rows = [&](uint32_t k) {
+    const uint32_t above = k == 0 ? 0 : 2 * k - 1;
+    const uint32_t next = 2 * k + kScale;
+    const Ahead ahead = next / kScale < q1 ? Ahead{input_row(next), input_row(next + 1)} : Ahead{};
+    mcnr_algo_ds_2x_plane_y_zsu_line({input_row(above), input_row(2 * k), input_row(2 * k + 1)},
+                                     half_count, lead, slot(k), ahead);
+  };
+
   if (q0 > 0) halve_rows(2 * q0 - 1);
   for (uint32_t q = q0; q < q1; ++q) {
-    if (q + 1 < q1) prefetch_rows(input_row(kScale * (q + 1)), range.stride);
     halve_rows(2 * q);
     halve_rows(2 * q + 1);
     const uint32_t above = q == 0 ? 0 : 2 * q - 1;
