@@ -178,6 +178,12 @@ void ofe_thread_main(void* args) {
 int ofe_thread_issue_process_cmd(mcnr_ctx_t ctx, int32_t cnt) {
   ctx->ofe_thread.cmd_id = MCNR_DSP_OFE_THREAD_CMD_PROCESS;
   ctx->ofe_thread.cnt = cnt;
+  // One unit has nothing to run the pass beside: handed to the worker it would only share the core
+  // with the filter, at the cost of the switches between them and of the worker's spin.
+  if (ctx->algo_ctx.zsu_units == 1) {
+    ofe_thread_main(ctx);
+    return 0;
+  }
   const mcnr_thread_pool_arg_desc_t args{.arg = {ctx}};
   return mcnr_thread_pool_execute(&ctx->ofe_thread.pool, kWorkers, ofe_thread_main, &args,
                                   MCNR_THREAD_POOL_NO_BLOCK);

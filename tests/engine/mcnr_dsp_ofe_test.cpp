@@ -1,6 +1,7 @@
 // The optical-flow paths: the sequential and the pipelined path deliver the same frames, the
-// pipelined one a frame late; passes fail into the next call; the worker's commands; the joining
-// of a pass's vectors and statistics.
+// pipelined one a frame late, whether its passes run on the worker or, with one vector unit, on
+// the calling thread; passes fail into the next call; the worker's commands; the joining of a
+// pass's vectors and statistics.
 #include <gtest/gtest.h>
 #include <mcnr/engine/mbi_fmt_def.h>
 #include <mcnr/engine/mcnr_dsp_api.h>
@@ -16,6 +17,7 @@
 #include "support/faults.h"
 #include "support/interpose.h"
 #include "support/log_capture.h"
+#include "support/machine.h"
 
 namespace mcnr::test {
 namespace {
@@ -47,28 +49,35 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// One vector unit runs a pipelined pass on the calling thread, two on the worker.
+constexpr int kUnitCounts[] = {1, 2};
+
 TEST(DspOfePaths, SequentialAndPipelinedDeliverTheSameFrames) {
   const auto frames = pan(kLayout, kFrames);
-  std::vector<std::vector<uint8_t>> delivered[2];
-  std::vector<uint32_t> flags[2];
-  for (const Path path : {Path::kSequential, Path::kPipelined}) {
-    const int i = path == Path::kPipelined;
-    DspStream stream{open_params(kWidth, kHeight)};
-    DspFrame out{kLayout};
-    Passes passes;
-    delivered[i] = outputs_of(stream.ctx, path, frames, out);
-    flags[i] = passes.flags();
-    // The flush ends a pipelined sequence; a sequential one goes on.
-    EXPECT_EQ(stream.ctx->cnt, i ? 0 : kFrames);
-    EXPECT_EQ(stream.ctx->out_delayed, 0);
+  for (const int units : kUnitCounts) {
+    SCOPED_TRACE(testing::Message() << units << " units");
+    const UseUnits machine{units};
+    std::vector<std::vector<uint8_t>> delivered[2];
+    std::vector<uint32_t> flags[2];
+    for (const Path path : {Path::kSequential, Path::kPipelined}) {
+      const int i = path == Path::kPipelined;
+      DspStream stream{open_params(kWidth, kHeight)};
+      DspFrame out{kLayout};
+      Passes passes;
+      delivered[i] = outputs_of(stream.ctx, path, frames, out);
+      flags[i] = passes.flags();
+      // The flush ends a pipelined sequence; a sequential one goes on.
+      EXPECT_EQ(stream.ctx->cnt, i ? 0 : kFrames);
+      EXPECT_EQ(stream.ctx->out_delayed, 0);
+    }
+    EXPECT_EQ(delivered[0], delivered[1]);
+    EXPECT_EQ(flags[0], (std::vector<uint32_t>{1, 0, 0}));
+    EXPECT_EQ(flags[1], flags[0]);
+    ASSERT_EQ(delivered[0].size(), size_t{kFrames});
+    // Frame 0 goes out as it came; the ones after it are filtered.
+    EXPECT_EQ(delivered[0][0], frames[0]->pixels());
+    for (int k = 1; k < kFrames; ++k) EXPECT_NE(delivered[0][k], frames[k]->pixels()) << k;
   }
-  EXPECT_EQ(delivered[0], delivered[1]);
-  EXPECT_EQ(flags[0], (std::vector<uint32_t>{1, 0, 0}));
-  EXPECT_EQ(flags[1], flags[0]);
-  ASSERT_EQ(delivered[0].size(), size_t{kFrames});
-  // Frame 0 goes out as it came; the ones after it are filtered.
-  EXPECT_EQ(delivered[0][0], frames[0]->pixels());
-  for (int k = 1; k < kFrames; ++k) EXPECT_NE(delivered[0][k], frames[k]->pixels()) << k;
 }
 
 TEST(DspOfePaths, APipelinedSequenceOfTwoFramesEndsWithTheWorkerIdle) {
@@ -85,32 +94,36 @@ TEST(DspOfePaths, APipelinedSequenceOfTwoFramesEndsWithTheWorkerIdle) {
             Frame::plane(frames[1]->image, IMAGE_FMT_NV12_PLANE_Y));
 }
 
-// The worker's failure comes out of the next call, and out of every call after it until a reset.
+// A failed pass comes out of the next call, and out of every call after it until a reset.
 TEST(DspOfePaths, AFailedPassFailsTheCallsThatFollowUntilAReset) {
   const auto frames = pan(kLayout, 4);
-  DspStream stream{open_params(kWidth, kHeight)};
-  DspFrame out{kLayout};
-  Inputs first{{&frames[0]->image, &frames[1]->image}};
-  LogCapture log;
-  {
-    const Fault fault{"ofeOpticalFlow_Sync"};
-    ASSERT_EQ(mcnr_process(stream.ctx, first.data(), 2, nullptr, &out.image), MCNR_OK);
-    for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(mcnr_process(stream.ctx, &frames[2]->image, 1, nullptr, &out.image), MCNR_ERR);
-      EXPECT_EQ(stream.ctx->cnt, 1);
-      EXPECT_EQ(stream.ctx->out_delayed, 1);
+  for (const int units : kUnitCounts) {
+    SCOPED_TRACE(testing::Message() << units << " units");
+    const UseUnits machine{units};
+    DspStream stream{open_params(kWidth, kHeight)};
+    DspFrame out{kLayout};
+    Inputs first{{&frames[0]->image, &frames[1]->image}};
+    LogCapture log;
+    {
+      const Fault fault{"ofeOpticalFlow_Sync"};
+      ASSERT_EQ(mcnr_process(stream.ctx, first.data(), 2, nullptr, &out.image), MCNR_OK);
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(mcnr_process(stream.ctx, &frames[2]->image, 1, nullptr, &out.image), MCNR_ERR);
+        EXPECT_EQ(stream.ctx->cnt, 1);
+        EXPECT_EQ(stream.ctx->out_delayed, 1);
+      }
     }
-  }
-  const std::vector<std::string> lines = log.take();
-  EXPECT_TRUE(contains(lines, "Failed to run OFE, ret: 1\n"));
-  EXPECT_EQ(
-      std::count(lines.begin(), lines.end(), "Failed to run OFE process on OFE thread, ret: 1\n"),
-      2);
-  EXPECT_EQ(lines.back(), "Failed to run Algo-OFE process\n");
+    const std::vector<std::string> lines = log.take();
+    EXPECT_TRUE(contains(lines, "Failed to run OFE, ret: 1\n"));
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), "Failed to run OFE process on OFE thread, ret: 1\n"),
+        2);
+    EXPECT_EQ(lines.back(), "Failed to run Algo-OFE process\n");
 
-  mcnr_reset(stream.ctx);
-  const auto delivered = outputs_of(stream.ctx, Path::kPipelined, frames, out);
-  EXPECT_EQ(delivered.size(), frames.size());
+    mcnr_reset(stream.ctx);
+    const auto delivered = outputs_of(stream.ctx, Path::kPipelined, frames, out);
+    EXPECT_EQ(delivered.size(), frames.size());
+  }
 }
 
 // A region that does not fit the frame fails the filtering step after the pass was posted.
