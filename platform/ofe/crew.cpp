@@ -52,7 +52,7 @@ void Crew::stop() {
   stopping_.store(false, std::memory_order_relaxed);
 }
 
-void Crew::run(int items, Job job, void* context) {
+void Crew::run(int items, Job job, void* context, bool last_of_pass) {
   bool wake = false;
   {
     const std::lock_guard lock{mutex_};
@@ -61,7 +61,8 @@ void Crew::run(int items, Job job, void* context) {
     items_ = items;
     next_item_.store(0, std::memory_order_relaxed);
     open_ = true;
-    generation_.fetch_add(1, std::memory_order_release);
+    const uint64_t generation = generation_.fetch_add(1, std::memory_order_release) + 1;
+    if (last_of_pass) last_of_pass_.store(generation, std::memory_order_relaxed);
     wake = sleeping_ > 0;
   }
   // Workers that spin see the new generation by themselves: no system call for them.
@@ -111,7 +112,8 @@ bool Crew::await_run(uint64_t& seen) {
     return stopping_.load(std::memory_order_relaxed) ||
            generation_.load(std::memory_order_acquire) != seen;
   };
-  spin_until(posted);
+  // The next pass comes after a frame's filtering, which no spin outlasts.
+  if (seen != last_of_pass_.load(std::memory_order_relaxed)) spin_until(posted);
   std::unique_lock lock{mutex_};
   if (!posted()) {
     ++sleeping_;

@@ -30,8 +30,9 @@ class Crew {
 
   // Runs `job` on items 0 to `items` - 1 across the workers and the calling thread, in no set
   // order, and returns when all are done. The caller takes items too, and waits only for the
-  // workers that took part: one still waking when the items ran out is not waited for.
-  void run(int items, Job job, void* context);
+  // workers that took part: one still waking when the items ran out is not waited for. After the
+  // last run of a pass the workers sleep at once.
+  void run(int items, Job job, void* context, bool last_of_pass = false);
 
  private:
   static void* work(void* self);
@@ -49,6 +50,9 @@ class Crew {
   int num_started_ = 0;  // Workers that have read their index.
   // Written under the mutex; read without it only by the spin, which then looks again under it.
   std::atomic<uint64_t> generation_{0};
+  // The last run of the latest pass that has one, after which workers do not spin. Written under
+  // the mutex, read by the workers without it.
+  std::atomic<uint64_t> last_of_pass_{0};
   uint64_t first_generation_ = 0;  // Before the first job of the workers started last.
   std::atomic<bool> stopping_{false};
   int sleeping_ = 0;   // Workers waiting on `wake_`: a run wakes them only if there are some.

@@ -164,7 +164,7 @@ void search(ofeHandleRecord& handle, Analysis* const* analyses, bool use_previou
                 records};
   ++handle.pass_number;
   const int fine_jobs = kFineJobsPerRow * grid.blocks_y;
-  handle.crew.run(grid.blocks_y + fine_jobs, search_job, &job);
+  handle.crew.run(grid.blocks_y + fine_jobs, search_job, &job, /*last_of_pass=*/true);
   write_tail(grid, records);
 
   const int blocks = grid.blocks_x * grid.blocks_y;
