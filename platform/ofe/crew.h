@@ -1,13 +1,16 @@
 // The worker threads of one optical-flow handle. Between the runs of a pass they spin for a while,
 // so that the next run starts without a wake-up; between passes they sleep.
+//
+// No lock stands between a run and its workers. Sleeping workers wait on the run counter's futex
+// and one call wakes them all, so that they arrive together; workers join a run, and the caller
+// closes it, through one atomic word. A lock there made the workers that a run woke wait for each
+// other's wake-ups, one after another: the last of seven arrived hundreds of microseconds late.
 #pragma once
 
 #include <pthread.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 namespace ofe {
 
@@ -31,36 +34,40 @@ class Crew {
   // Runs `job` on items 0 to `items` - 1 across the workers and the calling thread, in no set
   // order, and returns when all are done. The caller takes items too, and waits only for the
   // workers that took part: one still waking when the items ran out is not waited for. After the
-  // last run of a pass the workers sleep at once.
+  // last run of a pass the workers sleep at once. One thread at a time calls it.
   void run(int items, Job job, void* context, bool last_of_pass = false);
 
  private:
   static void* work(void* self);
   void serve();
-  bool await_run(uint64_t& seen);
-  bool join(uint64_t seen);
+  bool await_run(uint32_t& seen);
+  bool join(uint32_t run);
   void leave();
+  void await_workers();
   void take_items(int thread);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
   pthread_t workers_[kMaxThreads - 1];
   int num_workers_ = 0;
-  int num_started_ = 0;  // Workers that have read their index.
-  // Written under the mutex; read without it only by the spin, which then looks again under it.
-  std::atomic<uint64_t> generation_{0};
-  // The last run of the latest pass that has one, after which workers do not spin. Written under
-  // the mutex, read by the workers without it.
-  std::atomic<uint64_t> last_of_pass_{0};
-  uint64_t first_generation_ = 0;  // Before the first job of the workers started last.
-  std::atomic<bool> stopping_{false};
-  int sleeping_ = 0;   // Workers waiting on `wake_`: a run wakes them only if there are some.
-  bool open_ = false;  // Whether workers may still join the current run.
-  // Workers that joined the current run and have not left it. Written under the mutex.
-  std::atomic<int> active_{0};
-  bool waiting_ = false;  // Whether the caller waits on `done_` for the last of them.
+  std::atomic<int> num_started_{0};  // Workers that have taken their index.
+  uint32_t first_run_ = 0;           // Before the first run of the workers started last.
 
+  // The number of the latest run, and the futex on which workers sleep for the next.
+  std::atomic<uint32_t> run_{0};
+  // The last run of the latest pass that has one, after which workers do not spin.
+  std::atomic<uint32_t> last_of_pass_{0};
+  // Workers on the futex: a run wakes them only if there are some.
+  std::atomic<uint32_t> sleepers_{0};
+  std::atomic<bool> stopping_{false};
+  // The current run's number in the high half; kOpen while workers may join it; in the low bits,
+  // the workers that joined it and have not left.
+  std::atomic<uint64_t> state_{0};
+  // Counts the runs whose last worker has left, and is the futex on which the caller sleeps for
+  // that; caller_waits_ says whether it does.
+  std::atomic<uint32_t> workers_left_{0};
+  std::atomic<bool> caller_waits_{false};
+
+  // The current run's job, set before its number is published. Workers read them only between
+  // joining and leaving, and a run ends when every worker that joined it has left.
   Job job_ = nullptr;
   void* context_ = nullptr;
   int items_ = 0;
