@@ -35,6 +35,33 @@ ZSU_INLINE bool in_reach(mv_t mv) {
   return mv.x >= -kMaxMvX && mv.x <= kMaxMvX && mv.y >= -kMaxMvY && mv.y <= kMaxMvY;
 }
 
+// Whether the pixels `first` to `last` of a strip or of a block's span, displaced by anything from
+// `lo` to `hi` (0 among them, for the current picture), and the windows of `window_cells` cells
+// that start a cell before that of `first` so displaced, lie inside `size` pixels and `cells` cells
+// of the current picture in one direction.
+ZSU_INLINE bool reaches_inside(int first, int last, int lo, int hi, int size, int cells,
+                               int window_cells) {
+  return first + lo >= 0 && last + hi < size && get_ds_cell(first + lo) - 1 >= 0 &&
+         get_ds_cell(first + hi) - 1 + window_cells <= cells;
+}
+
+// Whether a block's own two vectors keep what it reads inside the frame across, and down: a block
+// of an edge class whose vectors do gives the same bytes through the kernel that tests nothing.
+ZSU_INLINE bool stays_inside_x(const process_blk_ctx_t& ctx, int pos_x, mv_t a, mv_t b) {
+  return reaches_inside(pos_x, pos_x + kSpan - 1, std::min({0, int{a.x}, int{b.x}}),
+                        std::max({0, int{a.x}, int{b.x}}),
+                        static_cast<int>(ctx.in_frame_curr.y.width_),
+                        static_cast<int>(ctx.in_frame_curr_ds.width_), kWindowColumns);
+}
+
+ZSU_INLINE bool stays_inside_y(const process_blk_ctx_t& ctx, mv_t a, mv_t b) {
+  return ctx.extent_y == BLK_SIZE &&
+         reaches_inside(ctx.pos_y, ctx.pos_y + BLK_SIZE - 1, std::min({0, int{a.y}, int{b.y}}),
+                        std::max({0, int{a.y}, int{b.y}}),
+                        static_cast<int>(ctx.in_frame_curr.y.height_),
+                        static_cast<int>(ctx.in_frame_curr_ds.height_), kWindowRows);
+}
+
 template <bool EDGE_X>
 ZSU_INLINE void make_candidate(process_blk_ctx_t& ctx, int index, int pos_x, mv_t mv,
                                Candidate& cand) {
@@ -166,7 +193,8 @@ template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
 }
 
 // Picks the kernel: by the block's class, unless a vector reaches further than the classes allow
-// for, which only the kernel that tests everything serves.
+// for, which only the kernel that tests everything serves. The classes hold for every vector in
+// reach; in a direction where the block's own vectors stay inside, it is tested no more.
 template <bool EDGE_Y, blk_compute_out_t COMPUTE_OUT>
 ZSU_INLINE void process_blk(process_blk_ctx_t& ctx, int pos_x, bool edge_x) {
   const mv_t mv_u = get_cand(ctx, pos_x, ctx.upper_row);
@@ -174,8 +202,13 @@ ZSU_INLINE void process_blk(process_blk_ctx_t& ctx, int pos_x, bool edge_x) {
   if (!in_reach(mv_u) || !in_reach(mv_c)) [[unlikely]] {
     return process_blk<true, true, COMPUTE_OUT>(ctx, pos_x, mv_u, mv_c);
   }
-  if (edge_x) return process_blk<EDGE_Y, true, COMPUTE_OUT>(ctx, pos_x, mv_u, mv_c);
-  process_blk<EDGE_Y, false, COMPUTE_OUT>(ctx, pos_x, mv_u, mv_c);
+  const bool test_x = edge_x && !stays_inside_x(ctx, pos_x, mv_u, mv_c);
+  if (EDGE_Y && !stays_inside_y(ctx, mv_u, mv_c)) {
+    if (test_x) return process_blk<true, true, COMPUTE_OUT>(ctx, pos_x, mv_u, mv_c);
+    return process_blk<true, false, COMPUTE_OUT>(ctx, pos_x, mv_u, mv_c);
+  }
+  if (test_x) return process_blk<false, true, COMPUTE_OUT>(ctx, pos_x, mv_u, mv_c);
+  process_blk<false, false, COMPUTE_OUT>(ctx, pos_x, mv_u, mv_c);
 }
 
 }  // namespace mcnr::ZSU_BACKEND

@@ -63,24 +63,13 @@ void set_cand_wts_luts_right(process_blk_ctx_t& ctx, bool top, bool bottom, bool
 }
 
 // Whether the cells and pixels of every candidate, displaced by any vector in reach, lie inside the
-// frame in a direction: for `first` to `last`, a range of pixels of the strip or of a block's span,
-// against `size` pixels and `cells` cells of the current picture.
-bool reaches_inside(int first, int last, int reach, int size, int cells, int window_cells) {
-  return first - reach >= 0 && last + reach < size && get_ds_cell(first - reach) - 1 >= 0 &&
-         get_ds_cell(first + reach) - 1 + window_cells <= cells;
-}
-
+// frame down the strip, or across a block's span.
 bool is_interior_strip(const process_blk_ctx_t& ctx) {
-  return ctx.extent_y == BLK_SIZE &&
-         reaches_inside(ctx.pos_y, ctx.pos_y + BLK_SIZE - 1, kMaxMvY,
-                        static_cast<int>(ctx.in_frame_curr.y.height_),
-                        static_cast<int>(ctx.in_frame_curr_ds.height_), kWindowRows);
+  return stays_inside_y(ctx, {0, -kMaxMvY}, {0, kMaxMvY});
 }
 
 bool is_interior_block(const process_blk_ctx_t& ctx, int pos_x) {
-  return reaches_inside(pos_x, pos_x + kSpan - 1, kMaxMvX,
-                        static_cast<int>(ctx.in_frame_curr.y.width_),
-                        static_cast<int>(ctx.in_frame_curr_ds.width_), kWindowColumns);
+  return stays_inside_x(ctx, pos_x, {-kMaxMvX, 0}, {kMaxMvX, 0});
 }
 
 // The first block adds its own part onto zeros; every other part is replaced before it is added
