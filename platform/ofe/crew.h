@@ -2,7 +2,7 @@
 // so that the next run starts without a wake-up; between passes they sleep.
 //
 // No lock stands between a run and its workers. Sleeping workers wait on the run counter's futex
-// and one call wakes them all, so that they arrive together; workers join a run, and the caller
+// and one call wakes them all, so that their wake-ups overlap; workers join a run, and the caller
 // closes it, through one atomic word. A lock there made the workers that a run woke wait for each
 // other's wake-ups, one after another: the last of seven arrived hundreds of microseconds late.
 #pragma once
