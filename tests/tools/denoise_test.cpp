@@ -142,6 +142,18 @@ TEST_F(DenoiseTest, EveryFrameComesOutInOrderUnderTheSameHeader) {
   }
 }
 
+// A tag may hold any byte but the line break, a zero byte too.
+TEST_F(DenoiseTest, TheHeaderComesOutByteForByte) {
+  using namespace std::string_literals;
+  const std::string header = "YUV4MPEG2 X\0Y W320 H192 C420jpeg"s;
+  write_file(file("in.y4m"), make_clip(2, header));
+  const Result run = denoise({file("in.y4m"), file("out.y4m")});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const Clip out = split_clip(read_file(file("out.y4m")));
+  EXPECT_EQ(out.header, header);
+  EXPECT_EQ(out.frames.size(), 2u);
+}
+
 TEST_F(DenoiseTest, PipesCarryTheClip) {
   write_file(file("in.y4m"), make_clip(3));
   const Result run = shell("cat in.y4m | \"$DENOISE\" - - | cat >out.y4m");

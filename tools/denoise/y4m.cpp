@@ -116,8 +116,11 @@ Y4mRead read_y4m_frame(FILE* in, uint8_t* bytes, size_t size) {
   return std::ferror(in) ? Y4mRead::kError : Y4mRead::kCutOff;
 }
 
+// The line as it came, byte for byte: a tag may hold any byte but the line break.
 bool write_y4m_header(FILE* out, const Y4mHeader& header) {
-  return std::fprintf(out, "%s\n", header.line.c_str()) >= 0;
+  const std::string& line = header.line;
+  return std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
+         std::fputc('\n', out) != EOF;
 }
 
 bool write_y4m_frame(FILE* out, const uint8_t* bytes, size_t size) {

@@ -69,8 +69,9 @@ MCNR_API PLXResult vpp_svc_open_mcnr(vpp_func_hndl_t hndl, nr_ctx_t* context,
 // the input's layout. A group's second frame is the one that comes next, so a sequence of frames
 // A, B, C is the calls (A, B), (B, C), (C): a group without a second frame ends the sequence. The
 // output is one frame behind: A comes out unchanged, then B and C filtered. A lone frame before a
-// sequence has started is copied as it is, and the output's description is left alone. No frame
-// buffer is used after the call has returned.
+// sequence has started is copied as it is: the bytes of its first buffer, whatever its format,
+// into the output's first buffer if that is as long, and the output's description is left alone.
+// No frame buffer is used after the call has returned.
 //
 // A mode and level apply when `update_flags` is set, from the next frame filtered on, together
 // with the instance's tunings; NR_MODE_PASSTHROUGH keeps the strength in force.
