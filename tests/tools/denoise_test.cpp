@@ -18,10 +18,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Rows of 320 pixels are padded in the library's frames; a clip 256 wide has its luma read and
+// written in place.
 constexpr int kWidth = 320, kHeight = 192;
 constexpr int kSigma = 12;
+
 // Tags that ffmpeg writes, and one of an application's own; all of them must come out again.
-constexpr char kHeader[] = "YUV4MPEG2 W320 H192 F30000:1001 Ip A1:1 C420jpeg XYSCSS=420JPEG XAPP=1";
+std::string header_of(int width, int height) {
+  return "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) +
+         " F30000:1001 Ip A1:1 C420jpeg XYSCSS=420JPEG XAPP=1";
+}
+
+const std::string kHeader = header_of(kWidth, kHeight);
 const size_t kFrameBytes = denoise::y4m_frame_bytes(kWidth, kHeight);
 constexpr char kKept[] = "an existing output";
 
@@ -35,11 +43,12 @@ void write_file(const fs::path& path, const std::string& bytes) {
 }
 
 // A noisy clip of the scene.
-std::string make_clip(int frames, const std::string& header = kHeader) {
+std::string make_clip(int frames, const std::string& header = kHeader, int width = kWidth,
+                      int height = kHeight) {
   std::string clip = header + "\n";
-  scene::Picture picture{kWidth, kHeight};
-  const denoise::Nv12Layout layout{kWidth, kHeight, kWidth};
-  std::string planar(kFrameBytes, '\0');
+  scene::Picture picture{width, height};
+  const denoise::Nv12Layout layout{width, height, static_cast<uint32_t>(width)};
+  std::string planar(denoise::y4m_frame_bytes(width, height), '\0');
   for (int index = 0; index < frames; ++index) {
     scene::render(picture.frame(), index);
     scene::add_noise(picture.frame(), kSigma, index);
@@ -55,13 +64,13 @@ struct Clip {
   std::string rest;  // What follows the last whole frame.
 };
 
-Clip split_clip(const std::string& bytes) {
+Clip split_clip(const std::string& bytes, size_t frame_bytes = kFrameBytes) {
   Clip clip;
   size_t at = bytes.find('\n');
   clip.header = bytes.substr(0, at);
-  for (++at; bytes.compare(at, 6, "FRAME\n") == 0 && at + 6 + kFrameBytes <= bytes.size();
-       at += 6 + kFrameBytes) {
-    clip.frames.push_back(bytes.substr(at + 6, kFrameBytes));
+  for (++at; bytes.compare(at, 6, "FRAME\n") == 0 && at + 6 + frame_bytes <= bytes.size();
+       at += 6 + frame_bytes) {
+    clip.frames.push_back(bytes.substr(at + 6, frame_bytes));
   }
   clip.rest = bytes.substr(std::min(at, bytes.size()));
   return clip;
@@ -114,30 +123,39 @@ void expect_one_line(const Result& run, const std::string& words) {
 }
 
 TEST_F(DenoiseTest, EveryFrameComesOutInOrderUnderTheSameHeader) {
-  for (const int frames : {0, 1, 2, 5}) {
-    SCOPED_TRACE(frames);
-    const std::string input = make_clip(frames);
-    write_file(file("in.y4m"), input);
-    const Result run = denoise({file("in.y4m"), file("out.y4m")});
-    ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.errors, "");
+  struct Size {
+    int width;
+    int height;
+  };
+  for (const Size size : {Size{kWidth, kHeight}, Size{256, 128}}) {
+    const std::string header = header_of(size.width, size.height);
+    const size_t frame_bytes = denoise::y4m_frame_bytes(size.width, size.height);
+    for (const int frames : {0, 1, 2, 5}) {
+      SCOPED_TRACE(testing::Message() << header << ", " << frames << " frames");
+      const std::string input = make_clip(frames, header, size.width, size.height);
+      write_file(file("in.y4m"), input);
+      const Result run = denoise({file("in.y4m"), file("out.y4m")});
+      ASSERT_EQ(run.status, 0) << run.errors;
+      EXPECT_EQ(run.errors, "");
 
-    Clip in = split_clip(input), out = split_clip(read_file(file("out.y4m")));
-    EXPECT_EQ(out.header, kHeader);
-    ASSERT_EQ(out.frames.size(), size_t(frames));
-    EXPECT_EQ(out.rest, "");
-    // The first frame has nothing before it to be blended with.
-    if (frames > 0) {
-      EXPECT_EQ(out.frames[0], in.frames[0]);
-    }
-    for (int i = 1; i < frames; ++i) {
-      const scene::Frame before{reinterpret_cast<uint8_t*>(in.frames[i].data()), nullptr, kWidth,
-                                kHeight, kWidth};
-      const scene::Frame after{reinterpret_cast<uint8_t*>(out.frames[i].data()), nullptr, kWidth,
-                               kHeight, kWidth};
-      // A filtered frame stays close to its input: no frame came out in another's place.
-      EXPECT_GT(scene::luma_psnr(before, after), 25) << "frame " << i;
-      EXPECT_NE(out.frames[i], in.frames[i]) << "frame " << i;
+      Clip in = split_clip(input, frame_bytes);
+      Clip out = split_clip(read_file(file("out.y4m")), frame_bytes);
+      EXPECT_EQ(out.header, header);
+      ASSERT_EQ(out.frames.size(), size_t(frames));
+      EXPECT_EQ(out.rest, "");
+      // The first frame has nothing before it to be blended with.
+      if (frames > 0) {
+        EXPECT_EQ(out.frames[0], in.frames[0]);
+      }
+      for (int i = 1; i < frames; ++i) {
+        const scene::Frame before{reinterpret_cast<uint8_t*>(in.frames[i].data()), nullptr,
+                                  size.width, size.height, size.width};
+        const scene::Frame after{reinterpret_cast<uint8_t*>(out.frames[i].data()), nullptr,
+                                 size.width, size.height, size.width};
+        // A filtered frame stays close to its input: no frame came out in another's place.
+        EXPECT_GT(scene::luma_psnr(before, after), 25) << "frame " << i;
+        EXPECT_NE(out.frames[i], in.frames[i]) << "frame " << i;
+      }
     }
   }
 }
@@ -189,7 +207,7 @@ TEST_F(DenoiseTest, RefusalsLeaveAnExistingOutputAlone) {
       {"too small", {}, "YUV4MPEG2 W200 H100\n", "-vf pad=256:128"},
       {"odd", {}, "YUV4MPEG2 W321 H192\n", "even widths from 256 to 1920"},
       {"first frame cut off", {}, good.substr(0, 100), "ends inside frame 0; nothing is written"},
-      {"no frame marker", {}, std::string{kHeader} + "\nFRAMES\n", "frame 0 does not start"},
+      {"no frame marker", {}, kHeader + "\nFRAMES\n", "frame 0 does not start"},
   };
   for (const auto& [what, options, input, words] : kCases) {
     SCOPED_TRACE(what);

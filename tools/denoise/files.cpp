@@ -55,11 +55,11 @@ Error Output::open() {
   return {};
 }
 
-Error Output::write_frame(const uint8_t* bytes, size_t size) {
+Error Output::write_frame(std::span<const uint8_t> head, std::span<const uint8_t> tail) {
   if (!file_) {
     if (Error error = open(); !error.empty()) return error;
   }
-  if (!write_y4m_frame(file_, bytes, size)) return failed("write");
+  if (!write_y4m_frame(file_, head, tail)) return failed("write");
   return {};
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "denoise/y4m.h"
@@ -31,7 +32,8 @@ class Output {
   Output& operator=(const Output&) = delete;
   ~Output();
 
-  Error write_frame(const uint8_t* bytes, size_t size);
+  // A frame is `head`, then `tail`.
+  Error write_frame(std::span<const uint8_t> head, std::span<const uint8_t> tail);
 
   // Writes the header if no frame came, then all that is buffered.
   Error finish();

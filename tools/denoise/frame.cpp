@@ -30,11 +30,13 @@ AlignedBytes::AlignedBytes(size_t size)
 
 void AlignedBytes::Free::operator()(uint8_t* bytes) const { std::free(bytes); }
 
-void i420_to_nv12(const uint8_t* i420, const Nv12Layout& layout, uint8_t* nv12) {
+void i420_to_nv12(const uint8_t* i420, const Nv12Layout& layout, uint8_t* nv12, Planes planes) {
   const int half_width = layout.width / 2, half_height = layout.height / 2;
   const uint8_t* u = i420 + size_t(layout.width) * layout.height;
   const uint8_t* v = u + size_t(half_width) * half_height;
-  copy_rows(i420, layout.width, nv12, layout.stride, layout.width, layout.height);
+  if (planes == Planes::kAll) {
+    copy_rows(i420, layout.width, nv12, layout.stride, layout.width, layout.height);
+  }
   uint8_t* uv = nv12 + layout.luma_bytes();
   for (int y = 0; y < half_height; ++y, u += half_width, v += half_width, uv += layout.stride) {
     for (int x = 0; x < half_width; ++x) {
@@ -44,11 +46,13 @@ void i420_to_nv12(const uint8_t* i420, const Nv12Layout& layout, uint8_t* nv12) 
   }
 }
 
-void nv12_to_i420(const uint8_t* nv12, const Nv12Layout& layout, uint8_t* i420) {
+void nv12_to_i420(const uint8_t* nv12, const Nv12Layout& layout, uint8_t* i420, Planes planes) {
   const int half_width = layout.width / 2, half_height = layout.height / 2;
   uint8_t* u = i420 + size_t(layout.width) * layout.height;
   uint8_t* v = u + size_t(half_width) * half_height;
-  copy_rows(nv12, layout.stride, i420, layout.width, layout.width, layout.height);
+  if (planes == Planes::kAll) {
+    copy_rows(nv12, layout.stride, i420, layout.width, layout.width, layout.height);
+  }
   const uint8_t* uv = nv12 + layout.luma_bytes();
   for (int y = 0; y < half_height; ++y, u += half_width, v += half_width, uv += layout.stride) {
     for (int x = 0; x < half_width; ++x) {

@@ -40,8 +40,19 @@ class AlignedBytes {
   size_t size_;
 };
 
-// Between a planar Y4M frame (Y, U, V) and NV12. The bytes of the rows' padding are not touched.
-void i420_to_nv12(const uint8_t* i420, const Nv12Layout& layout, uint8_t* nv12);
-void nv12_to_i420(const uint8_t* nv12, const Nv12Layout& layout, uint8_t* i420);
+// Whether the luma plane of an NV12 frame lies as that of a planar one, its rows without gaps: then
+// it can be read and written in place.
+inline bool has_planar_luma(const Nv12Layout& layout) {
+  return layout.stride == static_cast<uint32_t>(layout.width);
+}
+
+enum class Planes { kAll, kChroma };
+
+// Between a planar Y4M frame (Y, U, V) and NV12, every plane or the chroma alone. The bytes of the
+// rows' padding are not touched.
+void i420_to_nv12(const uint8_t* i420, const Nv12Layout& layout, uint8_t* nv12,
+                  Planes planes = Planes::kAll);
+void nv12_to_i420(const uint8_t* nv12, const Nv12Layout& layout, uint8_t* i420,
+                  Planes planes = Planes::kAll);
 
 }  // namespace mcnr::denoise

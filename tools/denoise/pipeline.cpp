@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,19 +72,35 @@ Error read_failure(Y4mRead result, int64_t index, const std::string& name) {
   }
 }
 
+// A frame's luma that NV12 holds as the clip does goes straight between the file and the frame,
+// and only the rest through a planar frame: a copy less of most of its bytes each way.
+struct Conversion {
+  explicit Conversion(const Nv12Layout& layout)
+      : planar(y4m_frame_bytes(layout.width, layout.height)),
+        in_place(has_planar_luma(layout) ? layout.luma_bytes() : 0),
+        planes(in_place > 0 ? Planes::kChroma : Planes::kAll) {}
+
+  std::span<uint8_t> tail() { return std::span{planar}.subspan(in_place); }
+
+  std::vector<uint8_t> planar;
+  size_t in_place;  // Bytes of luma at the frame's start read and written in place.
+  Planes planes;    // What is converted through `planar`.
+};
+
 void read_frames(const std::shared_ptr<Shared>& shared) {
   Shared& s = *shared;
   const Clip& clip = s.clip;
-  std::vector<uint8_t> planar(y4m_frame_bytes(clip.layout.width, clip.layout.height));
+  Conversion conversion{clip.layout};
   for (int64_t index = 0;; ++index) {
     AlignedBytes* frame = s.free_inputs.pop();
     if (!frame) break;
-    const Y4mRead result = read_y4m_frame(clip.input->file, planar.data(), planar.size());
+    const Y4mRead result = read_y4m_frame(
+        clip.input->file, std::span{frame->data(), conversion.in_place}, conversion.tail());
     if (result != Y4mRead::kFrame) {
       if (result != Y4mRead::kEnd) s.read_error = read_failure(result, index, clip.input->name);
       break;
     }
-    i420_to_nv12(planar.data(), clip.layout, frame->data());
+    i420_to_nv12(conversion.planar.data(), clip.layout, frame->data(), conversion.planes);
     s.read_inputs.push(frame);
   }
   s.read_inputs.finish();
@@ -91,11 +108,13 @@ void read_frames(const std::shared_ptr<Shared>& shared) {
 }
 
 void write_frames(Shared& s, Output& output) {
-  std::vector<uint8_t> planar(y4m_frame_bytes(s.clip.layout.width, s.clip.layout.height));
+  Conversion conversion{s.clip.layout};
   while (AlignedBytes* frame = s.filtered.pop()) {
-    nv12_to_i420(frame->data(), s.clip.layout, planar.data());
+    nv12_to_i420(frame->data(), s.clip.layout, conversion.planar.data(), conversion.planes);
+    const Error error =
+        output.write_frame(std::span{frame->data(), conversion.in_place}, conversion.tail());
     s.free_outputs.push(frame);
-    if (Error error = output.write_frame(planar.data(), planar.size()); !error.empty()) {
+    if (!error.empty()) {
       s.write_error = error;
       s.abandon();
       return;

@@ -97,6 +97,10 @@ size_t y4m_frame_bytes(int width, int height) {
 }
 
 Y4mRead read_y4m_frame(FILE* in, uint8_t* bytes, size_t size) {
+  return read_y4m_frame(in, std::span{bytes, size}, {});
+}
+
+Y4mRead read_y4m_frame(FILE* in, std::span<uint8_t> head, std::span<uint8_t> tail) {
   std::string line;
   switch (read_line(in, kMaxFrameLine, &line)) {
     case Line::kRead:
@@ -112,8 +116,12 @@ Y4mRead read_y4m_frame(FILE* in, uint8_t* bytes, size_t size) {
       return Y4mRead::kBadFrame;
   }
   if (!starts_with_word(line, kFrameMagic)) return Y4mRead::kBadFrame;
-  if (std::fread(bytes, 1, size, in) == size) return Y4mRead::kFrame;
-  return std::ferror(in) ? Y4mRead::kError : Y4mRead::kCutOff;
+  for (const std::span<uint8_t> part : {head, tail}) {
+    if (std::fread(part.data(), 1, part.size(), in) != part.size()) {
+      return std::ferror(in) ? Y4mRead::kError : Y4mRead::kCutOff;
+    }
+  }
+  return Y4mRead::kFrame;
 }
 
 // The line as it came, byte for byte: a tag may hold any byte but the line break.
@@ -124,7 +132,15 @@ bool write_y4m_header(FILE* out, const Y4mHeader& header) {
 }
 
 bool write_y4m_frame(FILE* out, const uint8_t* bytes, size_t size) {
-  return std::fputs("FRAME\n", out) >= 0 && std::fwrite(bytes, 1, size, out) == size;
+  return write_y4m_frame(out, std::span{bytes, size}, {});
+}
+
+bool write_y4m_frame(FILE* out, std::span<const uint8_t> head, std::span<const uint8_t> tail) {
+  if (std::fputs("FRAME\n", out) < 0) return false;
+  for (const std::span<const uint8_t> part : {head, tail}) {
+    if (std::fwrite(part.data(), 1, part.size(), out) != part.size()) return false;
+  }
+  return true;
 }
 
 }  // namespace mcnr::denoise

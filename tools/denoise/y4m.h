@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 namespace mcnr::denoise {
@@ -35,12 +36,15 @@ enum class Y4mRead {
   kError,     // Reading failed; errno tells why.
 };
 
-// Reads the next frame, with its FRAME line, into `bytes` (y4m_frame_bytes of them). Parameters of
-// a frame line are skipped.
+// Reads the next frame, with its FRAME line, into `bytes` (y4m_frame_bytes of them), or its first
+// bytes into `head` and the rest into `tail`. Parameters of a frame line are skipped.
 Y4mRead read_y4m_frame(FILE* in, uint8_t* bytes, size_t size);
+Y4mRead read_y4m_frame(FILE* in, std::span<uint8_t> head, std::span<uint8_t> tail);
 
-// Both return false when writing failed; errno tells why.
+// These return false when writing failed; errno tells why. A frame is `bytes`, or `head` and then
+// `tail`.
 bool write_y4m_header(FILE* out, const Y4mHeader& header);
 bool write_y4m_frame(FILE* out, const uint8_t* bytes, size_t size);
+bool write_y4m_frame(FILE* out, std::span<const uint8_t> head, std::span<const uint8_t> tail);
 
 }  // namespace mcnr::denoise
