@@ -77,14 +77,14 @@ Error read_failure(Y4mRead result, int64_t index, const std::string& name) {
 struct Conversion {
   explicit Conversion(const Nv12Layout& layout)
       : planar(y4m_frame_bytes(layout.width, layout.height)),
-        in_place(has_planar_luma(layout) ? layout.luma_bytes() : 0),
-        planes(in_place > 0 ? Planes::kChroma : Planes::kAll) {}
+        in_place(has_planar_luma(layout) ? layout.luma_bytes() : 0) {}
 
   std::span<uint8_t> tail() { return std::span{planar}.subspan(in_place); }
+  // What is converted through `planar`.
+  Planes planes() const { return in_place > 0 ? Planes::kChroma : Planes::kAll; }
 
   std::vector<uint8_t> planar;
   size_t in_place;  // Bytes of luma at the frame's start read and written in place.
-  Planes planes;    // What is converted through `planar`.
 };
 
 void read_frames(const std::shared_ptr<Shared>& shared) {
@@ -100,7 +100,7 @@ void read_frames(const std::shared_ptr<Shared>& shared) {
       if (result != Y4mRead::kEnd) s.read_error = read_failure(result, index, clip.input->name);
       break;
     }
-    i420_to_nv12(conversion.planar.data(), clip.layout, frame->data(), conversion.planes);
+    i420_to_nv12(conversion.planar.data(), clip.layout, frame->data(), conversion.planes());
     s.read_inputs.push(frame);
   }
   s.read_inputs.finish();
@@ -110,7 +110,7 @@ void read_frames(const std::shared_ptr<Shared>& shared) {
 void write_frames(Shared& s, Output& output) {
   Conversion conversion{s.clip.layout};
   while (AlignedBytes* frame = s.filtered.pop()) {
-    nv12_to_i420(frame->data(), s.clip.layout, conversion.planar.data(), conversion.planes);
+    nv12_to_i420(frame->data(), s.clip.layout, conversion.planar.data(), conversion.planes());
     const Error error =
         output.write_frame(std::span{frame->data(), conversion.in_place}, conversion.tail());
     s.free_outputs.push(frame);
