@@ -70,7 +70,7 @@ template <bool EDGE_X>
 ZSU_INLINE void update_cand_row(const Candidate& cand, int t, bool keep, u16v* sum, u16v* total,
                                 u64v& frame_sad) {
   const uint8_t* term_row = cand.bf + t * kBfRowBytes;
-  const uint8_t* gaussian_row = cand.gaussian + t * kBfRowBytes;
+  const uint8_t* gaussian_row = cand.gaussian + t * kGaussianRowBytes;
   u8v terms[kSpanBytes];
   for (int v = 0; v < kSpanBytes; ++v) terms[v] = load<u8v>(term_row + v * kBytes);
 

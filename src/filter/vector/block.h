@@ -68,7 +68,7 @@ ZSU_INLINE void make_candidate(process_blk_ctx_t& ctx, int index, int pos_x, mv_
   cand.pos_x = pos_x + mv.x;
   cand.pos_y = ctx.pos_y + mv.y;
   cand.bf = ctx.static_scratch->bf[index];
-  cand.gaussian = ctx.static_scratch->bf[kNumCandidates + index];
+  cand.gaussian = ctx.static_scratch->gaussian[index];
   // The strip's first row has sub-position 4 in the first strip and 0 in the others.
   const int sub_y = ((ctx.pos_y + HALF_BLK_SIZE) >> 2) & (kSubPositions - 1);
   cand.wts[0] = ctx.wts_lut_curr[index]->w[sub_y];
@@ -151,8 +151,8 @@ ZSU_INLINE void copy_scores(const Candidate& from, const Candidate& to) {
     for (int v = 0; v < kSpanBytes; ++v) {
       store(to.bf + t * kBfRowBytes + v * kBytes,
             load<u8v>(from.bf + t * kBfRowBytes + v * kBytes));
-      store(to.gaussian + t * kBfRowBytes + v * kBytes,
-            load<u8v>(from.gaussian + t * kBfRowBytes + v * kBytes));
+      store(to.gaussian + t * kGaussianRowBytes + v * kBytes,
+            load<u8v>(from.gaussian + t * kGaussianRowBytes + v * kBytes));
     }
   }
 }

@@ -263,7 +263,7 @@ BF_INLINE void upsample_packed_bf(const bf_ctx_t& ctx, const CentreRows* centres
       const int pairing_y = get_pairing((i + kCellSize / 2) % kCellSize, ALIGNMENT_Y);
       for (int v = 0; v < kSpanVectors; ++v) {
         store(bf + t * kBfRowBytes + v * kBytes, terms[pairing_y][v]);
-        store(gaussian + t * kBfRowBytes + v * kBytes, weights[pairing_y][v]);
+        store(gaussian + t * kGaussianRowBytes + v * kBytes, weights[pairing_y][v]);
       }
     }
   }

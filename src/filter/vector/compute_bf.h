@@ -11,14 +11,18 @@
 
 namespace mcnr::ZSU_BACKEND {
 
-// Rows of a plane of `bf`, and the bytes of one that hold the span.
+// The rows of a candidate's plane of terms (room for a word per pixel of the span) and of its plane
+// of Gaussian weights.
 constexpr int kBfRowBytes = 128;
-static_assert(kBfRowBytes * BLK_SIZE == sizeof(Scratch::bf[0]));
+constexpr int kGaussianRowBytes = kSpan;
+static_assert(kBfRowBytes * BLK_SIZE == sizeof(Scratch::bf[0]) &&
+              kGaussianRowBytes * BLK_SIZE == sizeof(Scratch::gaussian[0]));
 
 // For pixel (ctx.pos_x + p, ctx.pos_y + t) of the block (t = 0 to 31, p = 0 to 63) and the
 // candidate that displaces the block's origin to (pos_x, pos_y), with s its normalised SAD: writes
 // byte p of row t of `bf` (rows kBfRowBytes apart), s if s is at most the threshold and 0
-// otherwise; and the same byte of `gaussian`, twice the Gaussian weight of s (0 for s from 64 on).
+// otherwise; and byte p of row t of `gaussian` (rows kGaussianRowBytes apart), twice the Gaussian
+// weight of s (0 for s from 64 on).
 // ALIGNMENT_Y and ALIGNMENT_X are the phases of pos_y and pos_x. Without EDGE every cell used lies
 // inside the picture and the sum is divided by 9; with EDGE only the pairs whose four cells lie
 // inside the current picture count, the sum is divided by their number, and a pixel without any has

@@ -67,12 +67,23 @@ constexpr uint32_t kIirPaddingBottom = 48;
 enum { kUpper, kCentral, kNumCandidates };
 
 // The working memory of one thread, each field at a multiple of 128 bytes from the start.
+//
+// The driver lays the threads' records back to back, so the end of one and the start of the next
+// mostly share a page. Used there, they made the threads slow each other: on eight threads the
+// filter took about a fifth longer than with the records a page apart (the prefetchers bring the
+// lines of a page around those a thread touches into its core's caches, where its neighbour's
+// writes must then reach them). So the first and the last 2,048 bytes are left unused, and no page
+// holds the data of two records; the Gaussian weights, a byte per pixel, give up the half rows that
+// they never used.
 struct alignas(128) sad_32x32_zsu_scratch_static_layout_t {
-  // Of the block under way, 32 rows of 128 bytes a plane, a byte per pixel of the span: planes 0
-  // and 1 hold the upper and the central candidate's frame-SAD terms, planes 2 and 3 their
-  // Gaussian weights (compute_bf.h). The luma step replaces each row of planes 0 and 1 with the
-  // blend factors, a 16-bit word per pixel, for the chroma step.
-  uint8_t bf[4][4096];
+  uint8_t unused_head[2048];
+
+  // Of the block under way, by candidate (upper, then central), a byte per pixel of the span: its
+  // frame-SAD terms in 32 rows of 128 bytes, and its Gaussian weights in 32 rows of 64 bytes
+  // (compute_bf.h). The luma step replaces each row of terms with the blend factors, a 16-bit word
+  // per pixel, for the chroma step.
+  uint8_t bf[kNumCandidates][4096];
+  uint8_t gaussian[kNumCandidates][2048];
   uint8_t gaussian_lut_s[128];  // Twice the Gaussian weight, by SAD 0 to 63.
   uint32_t curr_frame_sad[32];  // The thread's share of the frame SAD is the sum of these.
 
@@ -82,10 +93,12 @@ struct alignas(128) sad_32x32_zsu_scratch_static_layout_t {
   uint16_t cand_y_sum[BLK_SIZE][kRingWidth];
   uint16_t cand_uv_sum[HALF_BLK_SIZE][kRingWidth];
   uint16_t tbf[BLK_SIZE][kRingWidth];
+
+  uint8_t unused_tail[2048];
 };
 using Scratch = sad_32x32_zsu_scratch_static_layout_t;
 static_assert(sizeof(Scratch) == 37120, "Callers size their scratch memory by it");
-static_assert(offsetof(Scratch, gaussian_lut_s) % 128 == 0 &&
+static_assert(offsetof(Scratch, bf) % 128 == 0 && offsetof(Scratch, gaussian_lut_s) % 128 == 0 &&
               offsetof(Scratch, curr_frame_sad) % 128 == 0 &&
               offsetof(Scratch, cand_y_sum) % 128 == 0 && offsetof(Scratch, tbf) % 128 == 0);
 
