@@ -70,11 +70,11 @@ enum { kUpper, kCentral, kNumCandidates };
 //
 // The driver lays the threads' records back to back, so the end of one and the start of the next
 // mostly share a page. Used there, they made the threads slow each other: on eight threads the
-// filter took about a fifth longer than with the records a page apart (the prefetchers bring the
-// lines of a page around those a thread touches into its core's caches, where its neighbour's
-// writes must then reach them). So the first and the last 2,048 bytes are left unused, and no page
-// holds the data of two records; the Gaussian weights, a byte per pixel, give up the half rows that
-// they never used.
+// filter took about a fifth longer than with the records a page apart (most likely as the
+// prefetchers bring the lines of a page around those a thread touches into its core's caches, where
+// its neighbour's writes must then reach them). So the first and the last 2,048 bytes are left
+// unused, and no page holds the data of two records; the Gaussian weights, a byte per pixel, give
+// up the half rows that they never used.
 struct alignas(128) sad_32x32_zsu_scratch_static_layout_t {
   uint8_t unused_head[2048];
 
