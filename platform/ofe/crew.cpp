@@ -66,8 +66,11 @@ void Crew::run(int items, Job job, void* context, bool last_of_pass) {
   // No worker reads these now: every one that joined the last run has left it.
   job_ = job;
   context_ = context;
-  items_ = items;
-  next_item_.store(0, std::memory_order_relaxed);
+  const int n = threads();
+  for (int t = 0; t < n; ++t) {
+    shares_[t].next.store(items * t / n, std::memory_order_relaxed);
+    shares_[t].end = items * (t + 1) / n;
+  }
   const uint32_t run = run_.load(std::memory_order_relaxed) + 1;
   if (last_of_pass) last_of_pass_.store(run, std::memory_order_relaxed);
   state_.store(uint64_t{run} << 32 | kOpen, std::memory_order_release);
@@ -97,8 +100,12 @@ void Crew::await_workers() {
 }
 
 void Crew::take_items(int thread) {
-  for (int item; (item = next_item_.fetch_add(1, std::memory_order_relaxed)) < items_;) {
-    job_(context_, item, thread);
+  const int n = threads();
+  for (int k = 0; k < n; ++k) {
+    Share& share = shares_[(thread + k) % n];
+    for (int item; (item = share.next.fetch_add(1, std::memory_order_relaxed)) < share.end;) {
+      job_(context_, item, thread);
+    }
   }
 }
 

@@ -31,10 +31,14 @@ class Crew {
 
   int threads() const { return num_workers_ + 1; }
 
-  // Runs `job` on items 0 to `items` - 1 across the workers and the calling thread, in no set
-  // order, and returns when all are done. The caller takes items too, and waits only for the
-  // workers that took part: one still waking when the items ran out is not waited for. After the
-  // last run of a pass the workers sleep at once. One thread at a time calls it.
+  // Runs `job` on items 0 to `items` - 1 across the workers and the calling thread, and returns
+  // when all are done. Each thread has a share of consecutive items, the same part of every run,
+  // which it takes first and in order; then it helps with the shares of the others. What a thread
+  // wrote in one run is then mostly what it reads in the next, from its own caches: threads that
+  // took items as they came, each reading what others had written, took a half more time. The
+  // caller takes items too, and waits only for the workers that took part: one still waking when
+  // the items ran out is not waited for. After the last run of a pass the workers sleep at once.
+  // One thread at a time calls it.
   void run(int items, Job job, void* context, bool last_of_pass = false);
 
  private:
@@ -70,8 +74,12 @@ class Crew {
   // joining and leaving, and a run ends when every worker that joined it has left.
   Job job_ = nullptr;
   void* context_ = nullptr;
-  int items_ = 0;
-  std::atomic<int> next_item_{0};
+  // A thread's share of the current run: the items from `next` to `end` - 1 are still to be taken.
+  struct alignas(64) Share {
+    std::atomic<int> next{0};
+    int end = 0;
+  };
+  Share shares_[kMaxThreads];
 };
 
 }  // namespace ofe

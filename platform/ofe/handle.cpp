@@ -71,7 +71,6 @@ size_t carve(ofeHandleRecord& handle, const PyramidLayout& pyramid, uint8_t* mem
   handle.previous = carver.take<Vec>(blocks);
   handle.results = carver.take<BlockResult>(blocks);
   handle.compared = carver.take<int>(kFineJobsPerRow * handle.grid.blocks_y);
-  handle.coarse_done = carver.take<uint32_t>(handle.grid.blocks_y);
   handle.scratch_bytes = align_part(band_scratch_bytes(handle.grid.width));
   handle.scratch = carver.take<uint8_t>(handle.scratch_bytes * handle.crew.threads());
   return carver.used();
@@ -84,8 +83,6 @@ bool allocate(ofeHandleRecord& handle) {
   handle.memory = static_cast<uint8_t*>(memalign(kPartAlignment, handle.memory_bytes));
   if (!handle.memory) return false;
   carve(handle, pyramid, handle.memory);
-  std::fill_n(handle.coarse_done, handle.grid.blocks_y, 0);
-  handle.pass_number = 0;
   handle.last_second = &handle.analyses[0];
   return true;
 }

@@ -1,6 +1,4 @@
 // One optical-flow pass: the pyramids of frames not seen before, the search, the records.
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 
@@ -112,47 +110,21 @@ struct SearchJob {
   RecordBuffers records;
 };
 
-void search_coarse(SearchJob& job, int by) {
-  ofeHandleRecord& handle = *job.handle;
-  ZSU_SELECT(search_coarse_row)(job.input, by, handle.coarse + by * job.input.grid.blocks_x);
-  std::atomic_ref{handle.coarse_done[by]}.store(handle.pass_number, std::memory_order_release);
+void search_coarse(void* context, int by, int /*thread*/) {
+  auto& job = *static_cast<SearchJob*>(context);
+  ZSU_SELECT(search_coarse_row)(job.input, by, job.handle->coarse + by * job.input.grid.blocks_x);
 }
 
-// Until the coarse step is done for block row `by` and those beside it, which are being searched:
-// every job of the coarse step is handed out before any of the fine step.
-void wait_for_coarse(const SearchJob& job, int by) {
-  ofeHandleRecord& handle = *job.handle;
-  const int last = std::min(by + 1, job.input.grid.blocks_y - 1);
-  for (int y = std::max(by - 1, 0); y <= last; ++y) {
-    while (std::atomic_ref{handle.coarse_done[y]}.load(std::memory_order_acquire) !=
-           handle.pass_number) {
-      sched_yield();
-    }
-  }
-}
-
-void search_fine(SearchJob& job, int part) {
+void search_fine(void* context, int part, int /*thread*/) {
+  auto& job = *static_cast<SearchJob*>(context);
   const Grid& grid = job.input.grid;
   const int by = part / kFineJobsPerRow;
   const int slice = part % kFineJobsPerRow;
   const int bx0 = grid.blocks_x * slice / kFineJobsPerRow;
   const int bx1 = grid.blocks_x * (slice + 1) / kFineJobsPerRow;
-  wait_for_coarse(job, by);
   BlockResult* row = job.handle->results + by * grid.blocks_x;
   job.handle->compared[part] = ZSU_SELECT(search_fine_row)(job.input, by, bx0, bx1, row);
   write_block_row(grid, row, by, bx0, bx1, job.records);
-}
-
-// Both steps in one run of the crew, so that its threads meet once: the coarse step's rows first,
-// then the fine step's jobs.
-void search_job(void* context, int item, int /*thread*/) {
-  auto& job = *static_cast<SearchJob*>(context);
-  const int rows = job.input.grid.blocks_y;
-  if (item < rows) {
-    search_coarse(job, item);
-  } else {
-    search_fine(job, item - rows);
-  }
 }
 
 void search(ofeHandleRecord& handle, Analysis* const* analyses, bool use_previous,
@@ -162,9 +134,11 @@ void search(ofeHandleRecord& handle, Analysis* const* analyses, bool use_previou
                 {&analyses[0]->pyramid, &analyses[1]->pyramid, grid, handle.range, handle.coarse,
                  use_previous ? handle.previous : nullptr},
                 records};
-  ++handle.pass_number;
+  // The coarse step ends before the fine step starts: a block row's fine step reads the coarse
+  // vectors of the rows beside it.
+  handle.crew.run(grid.blocks_y, search_coarse, &job);
   const int fine_jobs = kFineJobsPerRow * grid.blocks_y;
-  handle.crew.run(grid.blocks_y + fine_jobs, search_job, &job, /*last_of_pass=*/true);
+  handle.crew.run(fine_jobs, search_fine, &job, /*last_of_pass=*/true);
   write_tail(grid, records);
 
   const int blocks = grid.blocks_x * grid.blocks_y;

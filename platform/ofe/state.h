@@ -57,10 +57,7 @@ struct ofeHandleRecord {
   bool previous_valid;
   ofe::BlockResult* results;  // Per block.
   int* compared;              // Per job of the fine step, vectors compared at full size.
-  // Per block row, the number of the last pass whose coarse step is done for it.
-  uint32_t* coarse_done;
-  uint32_t pass_number;
-  uint8_t* scratch;  // Per thread.
+  uint8_t* scratch;           // Per thread.
   size_t scratch_bytes;
   int last_compared;  // Vectors compared at full size in the last pass.
 
