@@ -77,9 +77,10 @@ typedef struct image_t {
 } image_t;
 
 // Binds copies of the two descriptors; the caller's records need not outlive the call. Returns 0,
-// or 1 for a null argument, more than IMAGE_MAX_PLANES planes, or planes that do not fit the
-// buffer's `size` (sizes counted without wrapping), all silently; and 1 with an error line for a
-// buffer descriptor whose `offset` is not 0. After a failure the image must not be used.
+// or 1 for a null argument, more than IMAGE_MAX_PLANES planes, planes that do not fit the
+// buffer's `size` (sizes counted without wrapping), or a plane whose `bpp.denom` is 0, whose row
+// bytes exceed its stride or whose height exceeds its scanlines, all silently; and 1 with an error
+// line for a buffer descriptor whose `offset` is not 0. After a failure the image must not be used.
 MCNR_API int image_init(image_t* image, const image_fmt_desc_t* fmt_desc,
                         const buf_desc_t* buf_desc);
 

@@ -2,6 +2,8 @@
 #include <mcnr/foundation/image.h>
 #include <mcnr/foundation/zr_opt_mem.h>
 
+#include <algorithm>
+
 #include "foundation/image/plane_size.h"
 #include "foundation/os/log.h"
 
@@ -28,10 +30,12 @@ uint32_t planes_intf_get_num_planes(const void* ctx) {
   return as_image(ctx)->base.fmt_desc.num_planes;
 }
 
-// Whether the planes fit the buffer, counted without wrapping.
+// Whether the planes are whole and fit the buffer, counted without wrapping.
 bool fits(const image_fmt_desc_t& fmt_desc, const buf_desc_t& buf_desc) {
   const std::optional<uint64_t> total = total_plane_bytes(fmt_desc);
-  return total && *total <= buf_desc.size;
+  if (!total || *total > buf_desc.size) return false;
+  const image_plane_desc_t* planes = fmt_desc.plane_desc;
+  return std::all_of(planes, planes + fmt_desc.num_planes, plane_geometry_holds);
 }
 
 void set_plane_offsets(image_base_t* base) {

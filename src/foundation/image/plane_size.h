@@ -12,6 +12,14 @@ inline uint64_t plane_bytes(const image_plane_desc_t& plane) {
   return uint64_t{plane.stride} * plane.num_scanlines;
 }
 
+// Whether each row's bytes fit its stride and the visible rows the rows reserved: what every plane
+// operation takes for granted.
+inline bool plane_geometry_holds(const image_plane_desc_t& plane) {
+  if (plane.bpp.denom == 0) return false;
+  const uint64_t row_bytes = uint64_t{plane.width} * plane.bpp.num / plane.bpp.denom;
+  return row_bytes <= plane.stride && plane.height <= plane.num_scanlines;
+}
+
 // The bytes that the planes take back to back; nothing for more than IMAGE_MAX_PLANES planes.
 inline std::optional<uint64_t> total_plane_bytes(const image_fmt_desc_t& desc) {
   if (desc.num_planes > IMAGE_MAX_PLANES) return std::nullopt;

@@ -70,6 +70,29 @@ TEST(ImageInit, RefusesPlanesThatDoNotFitTheBuffer) {
   EXPECT_THAT(log.take(), IsEmpty());
 }
 
+// Planes that the plane operations would run past, or divide by zero on, however large the buffer.
+TEST(ImageInit, RefusesPlanesWhoseRowsOrScanlinesDoNotHold) {
+  struct Case {
+    const char* name;
+    void (*breaks)(image_plane_desc_t&);
+  };
+  const Case cases[] = {
+      {"more rows than scanlines", [](image_plane_desc_t& p) { p.height = p.num_scanlines + 1; }},
+      {"rows wider than the stride", [](image_plane_desc_t& p) { p.width = p.stride / 2 + 1; }},
+      {"no denominator", [](image_plane_desc_t& p) { p.bpp.denom = 0; }},
+  };
+  const buf_desc_t buf = buffer(nullptr, UINT32_MAX);
+  image_t image;
+  LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    image_fmt_desc_t fmt = nv12_1080p();
+    c.breaks(fmt.plane_desc[1]);  // Chroma: two bytes a sample.
+    EXPECT_EQ(image_init(&image, &fmt, &buf), 1);
+  }
+  EXPECT_THAT(log.take(), IsEmpty());
+}
+
 TEST(ImageInit, RefusesNullsTooManyPlanesAndAnOffset) {
   image_t image;
   image_fmt_desc_t fmt = nv12_1080p();
