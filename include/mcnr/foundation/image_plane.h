@@ -5,9 +5,10 @@
 // planes (_all), and apply the single-plane operation to each plane in turn.
 //
 // Plain forms work on the visible bytes: `height` rows of the byte width, `stride` apart. The
-// _clobber forms work on stride x height bytes in one run, row padding included; rows from `height`
-// up to `num_scanlines` are never touched. `compare` asks for equal geometry, `compare_common`
-// compares the rectangle that two planes have in common.
+// _clobber forms work on `height` whole rows in one run, row padding included, but for the last
+// row's padding when no reserved row follows it (as in a tile, whose rows lie in a larger picture
+// that may end there); rows from `height` up to `num_scanlines` are never touched. `compare` asks
+// for equal geometry, `compare_common` compares the rectangle that two planes have in common.
 //
 // Results: 0 for success (for a compare: equal), 1 for a failure, 2 from a compare that found a
 // difference or whose geometry or plane counts do not match. A null descriptor, plane address,
@@ -55,7 +56,7 @@ static inline int image_plane_desc_eq(const image_plane_desc_t* a, const image_p
 // Sets the visible bytes to the low byte of `val`.
 MCNR_API int image_plane_fill(const image_plane_desc_t* plane_desc, uint8_t* plane_ptr, int val);
 
-// Sets stride x height bytes to the low byte of `val`.
+// Sets `height` whole rows to the low byte of `val`, in one run (see above).
 MCNR_API int image_plane_fill_clobber(const image_plane_desc_t* plane_desc, uint8_t* plane_ptr,
                                       int val);
 
@@ -64,8 +65,8 @@ MCNR_API int image_plane_copy_to(const image_plane_desc_t* src_plane_desc,
                                  const uint8_t* src_plane_ptr,
                                  const image_plane_desc_t* dst_plane_desc, uint8_t* dst_plane_ptr);
 
-// Copies the smaller height of whole rows in one run. The byte widths must be equal, then the
-// strides, else it fails with 1 and a line; widths, bpp and scanlines may differ.
+// Copies the smaller height of whole rows in one run (see above). The byte widths must be equal,
+// then the strides, else it fails with 1 and a line; widths, bpp and scanlines may differ.
 MCNR_API int image_plane_copy_to_clobber(const image_plane_desc_t* src_plane_desc,
                                          const uint8_t* src_plane_ptr,
                                          const image_plane_desc_t* dst_plane_desc,

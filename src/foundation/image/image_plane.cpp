@@ -26,6 +26,15 @@ uint32_t get_min_plane_height(const image_plane_desc_t& a, const image_plane_des
   return std::min(a.height, b.height);
 }
 
+// The bytes of a clobber run over the first `rows` rows of a plane: whole rows, but the last ends
+// at its visible end unless a reserved row follows it. A tile's rows lie in a larger picture, and
+// at the picture's bottom edge the padding after the tile's last row lies beyond the picture.
+size_t clobber_bytes(const image_plane_desc_t& desc, uint32_t rows) {
+  if (rows == 0) return 0;
+  const size_t last = rows < desc.num_scanlines ? desc.stride : byte_width(desc);
+  return size_t{desc.stride} * (rows - 1) + last;
+}
+
 // The same memory described alike: copying or comparing it would change or find nothing.
 bool same_plane(const image_plane_desc_t& src_desc, const uint8_t* src,
                 const image_plane_desc_t& dst_desc, const uint8_t* dst) {
@@ -81,7 +90,7 @@ int image_plane_fill(const image_plane_desc_t* plane_desc, uint8_t* plane_ptr, i
 
 int image_plane_fill_clobber(const image_plane_desc_t* plane_desc, uint8_t* plane_ptr, int val) {
   if (!plane_desc || !plane_ptr) return null_args("image_plane_fill_clobber");
-  zr_opt_memset(plane_ptr, val, size_t{plane_desc->stride} * plane_desc->height);
+  zr_opt_memset(plane_ptr, val, clobber_bytes(*plane_desc, plane_desc->height));
   return 0;
 }
 
@@ -114,7 +123,9 @@ int image_plane_copy_to_clobber(const image_plane_desc_t* src_plane_desc,
     return ZR_FAIL(1, "%s: Error: The plane strides must be equal\n", kFunc);
   }
   if (same_plane(src, src_plane_ptr, dst, dst_plane_ptr)) return 0;
-  zr_opt_memcpy(dst_plane_ptr, src_plane_ptr, size_t{get_min_plane_height(src, dst)} * src.stride);
+  const uint32_t rows = get_min_plane_height(src, dst);
+  zr_opt_memcpy(dst_plane_ptr, src_plane_ptr,
+                std::min(clobber_bytes(src, rows), clobber_bytes(dst, rows)));
   return 0;
 }
 

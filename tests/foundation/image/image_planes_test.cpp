@@ -71,10 +71,11 @@ TEST(ImagePlanesFill, FillsTheRangeOnly) {
   EXPECT_EQ(crc, 0x44u * 38 * 3);
   EXPECT_TRUE(std::equal(before.begin(), before.begin() + 48 * 8, img.bytes().begin()));
 
+  // Whole rows, but for the padding of the chroma's last row, which no reserved row follows.
   ASSERT_EQ(image_planes_fill_clobber_all(img.intf(), 0x55), 0);
   std::vector<uint8_t> expected = before;
   std::memset(expected.data(), 0x55, 48 * 6);
-  std::memset(expected.data() + 48 * 8, 0x55, 48 * 3);
+  std::memset(expected.data() + 48 * 8, 0x55, 48 * 2 + 38);
   EXPECT_EQ(img.bytes(), expected);
 }
 
@@ -145,8 +146,9 @@ TEST(ImagePlanesCopy, ClobberCopiesWholeRowsOfEveryCommonPlane) {
   ASSERT_EQ(image_planes_copy_to_clobber_all(src.intf(), dst.intf()), 0);
   const std::vector<uint8_t> s = src.bytes();
   const std::vector<uint8_t> d = dst.bytes();
-  EXPECT_TRUE(std::equal(s.begin(), s.begin() + 48 * 6, d.begin()));
-  EXPECT_TRUE(std::equal(s.begin() + 48 * 8, s.end(), d.begin() + 48 * 6));
+  // The destination reserves no row after either plane's last: those end at their visible end.
+  EXPECT_TRUE(std::equal(s.begin(), s.begin() + 48 * 5 + 38, d.begin()));
+  EXPECT_TRUE(std::equal(s.begin() + 48 * 8, s.end() - 10, d.begin() + 48 * 6));
 }
 
 TEST(ImagePlanesCopy, StopsAtAPlaneWithoutAnAddress) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -387,6 +388,36 @@ TEST_P(Tile, FillReachesExactlyItsSamples) {
     }
   }
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), memory_.data()));
+}
+
+// A tile in the corner of a tensor without padding, in a buffer that ends a byte after the
+// picture: the whole rows of the clobber forms end at the tile's last sample, not past the buffer.
+TEST(TileClobber, StopsAtTheLastSampleOfAPictureThatEndsThere) {
+  const image_tensor_desc_t desc = plain_desc(10, 16, 1);
+  const uint32_t size = image_tensor_desc_get_recommended_buf_size(&desc);
+  ASSERT_EQ(size, 10 * 16 + 1);
+  const GuardedBuffer from_memory{size, 1};
+  const GuardedBuffer to_memory{size, 2};
+  const image_tensor_buf_t from_buf{from_memory.data(), size};
+  const image_tensor_buf_t to_buf{to_memory.data(), size};
+  image_tensor_t from, to;
+  ASSERT_EQ(image_tensor_init(&from, &desc, &from_buf), 0);
+  ASSERT_EQ(image_tensor_init(&to, &desc, &to_buf), 0);
+  const image_tensor_tile_desc_t corner{.corner = {8, 8}, .width = 8, .height = 2};
+  image_tensor_tile_t from_tile, to_tile;
+  ASSERT_EQ(image_tensor_tile_create(&from_tile, &from, &corner), 0);
+  ASSERT_EQ(image_tensor_tile_create(&to_tile, &to, &corner), 0);
+
+  // From sample (8, 8) on: the rest of row 8, and row 9; the byte after the picture is left.
+  std::vector<uint8_t> expected{from_memory.data(), from_memory.data() + size};
+  std::fill(expected.begin() + 8 * 16 + 8, expected.end() - 1, 0x5a);
+  ASSERT_EQ(image_planes_fill_clobber_all(&from_tile.planes_intf, 0x5a), 0);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), from_memory.data()));
+
+  expected.back() = to_memory.data()[size - 1];
+  std::copy_n(to_memory.data(), 8 * 16 + 8, expected.begin());
+  ASSERT_EQ(image_planes_copy_to_clobber_all(&from_tile.planes_intf, &to_tile.planes_intf), 0);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), to_memory.data()));
 }
 
 TEST_P(Tile, OfTheWholePictureSharesTheTensorsPlanes) {
