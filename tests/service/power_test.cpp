@@ -85,6 +85,9 @@ TEST(PowerInit, DerivesTheVoteFromTheAttributes) {
       {{{MINIMUM_BUS_MHZ, 100}, {LATENCY_TOLERANCE, 0}}, mips_bw(800, 1600, 1600000000, 50, 1)},
       {{{LATENCY_TOLERANCE, 300}, {LATENCY_TOLERANCE, -5}, {MINIMUM_DSP_MHZ, -1}},
        mips_bw(800, 1600, 4000000000, 50, 300)},
+      // The largest values: doubled and multiplied without wrapping.
+      {{{MINIMUM_DSP_MHZ, INT32_MAX}, {MINIMUM_BUS_MHZ, 0x10000000}},
+       mips_bw(INT32_MAX, 2u * INT32_MAX, 16ull * 0x10000000 * 1000000, 50, 1000)},
   };
   for (const auto& c : kCases) {
     PowerService power;

@@ -59,29 +59,32 @@ PLXResult read_attributes(const pwrLib_Attribute* attrib, int attribLen, Attribu
   return PLX_SUCCESS;
 }
 
+// The attributes are positive 32-bit values from the caller: the rates that double them are
+// counted in 32 bits without a sign, and the bus bandwidth in 64.
 SYL_power_mips_bw_t mips_bw_vote(const Attributes& a) {
-  constexpr int32_t kThreadsPerCore = 2;
-  constexpr int32_t kBusBytesPerCycle = 16;
-  constexpr int32_t kDefaultPeakBusMbps = 8000;
+  constexpr uint32_t kThreadsPerCore = 2;
+  constexpr uint64_t kBusBytesPerCycle = 16;
+  constexpr uint64_t kDefaultPeakBusMbps = 8000;
   constexpr int32_t kDefaultBusUsage = 50;
 
-  int32_t total = kThreadsPerCore * a.dsp_mhz;
-  int32_t per_thread = a.dsp_mhz;
+  uint32_t total = kThreadsPerCore * static_cast<uint32_t>(a.dsp_mhz);
+  uint32_t per_thread = static_cast<uint32_t>(a.dsp_mhz);
   if (a.total_mcps != 0 || a.mcps_per_thread != 0) {
-    total = a.total_mcps > 0 ? a.total_mcps : kThreadsPerCore * a.mcps_per_thread;
-    per_thread = a.mcps_per_thread > 0 ? a.mcps_per_thread : total;
+    total = a.total_mcps > 0 ? static_cast<uint32_t>(a.total_mcps)
+                             : kThreadsPerCore * static_cast<uint32_t>(a.mcps_per_thread);
+    per_thread = a.mcps_per_thread > 0 ? static_cast<uint32_t>(a.mcps_per_thread) : total;
   }
-  int32_t bus_mbps = kBusBytesPerCycle * a.bus_mhz;
+  uint64_t bus_mbps = kBusBytesPerCycle * static_cast<uint32_t>(a.bus_mhz);
   int32_t usage = kDefaultBusUsage;
   if (a.peak_bus_mbps != 0 || a.bus_usage_percent != 0) {
-    bus_mbps = a.peak_bus_mbps > 0 ? a.peak_bus_mbps : kDefaultPeakBusMbps;
+    bus_mbps = a.peak_bus_mbps > 0 ? static_cast<uint64_t>(a.peak_bus_mbps) : kDefaultPeakBusMbps;
     usage = a.bus_usage_percent > 0 ? a.bus_usage_percent : kDefaultBusUsage;
   }
   return {.set_mips = true,
-          .mipsPerThread = static_cast<uint32_t>(per_thread),
-          .mipsTotal = static_cast<uint32_t>(total),
+          .mipsPerThread = per_thread,
+          .mipsTotal = total,
           .set_bus_bw = true,
-          .bwBytePerSec = static_cast<uint64_t>(bus_mbps) * kBytesPerMb,
+          .bwBytePerSec = bus_mbps * kBytesPerMb,
           .busbwUsagePercentage = static_cast<uint16_t>(usage),
           .set_latency = true,
           .latency = a.latency_us};
