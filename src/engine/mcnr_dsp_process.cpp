@@ -235,10 +235,12 @@ int mcnr_process_roi_split(mcnr_ctx_t ctx, image_t* in, uint32_t num_in, mbi_t* 
   return mcnr::mcnr_process_main(ctx, in, num_in, mbi, params, out);
 }
 
-// A frame held back is dropped; the worker may still be searching it, so it must end first.
+// A frame held back is dropped; the worker may still be searching it, so it must end first. Only
+// an open stream has held a frame back: the state is asked first, as before the first open the
+// rest of the record is not yet set.
 void mcnr_reset(mcnr_ctx_t ctx) {
   if (!ctx) return;
-  if (ctx->out_delayed == 1 && ctx->state == MCNR_DSP_API_STATE_OPENED) {
+  if (ctx->state == MCNR_DSP_API_STATE_OPENED && ctx->out_delayed == 1) {
     mcnr::ofe_thread_wait_until_done(ctx);
   }
   ctx->cnt = 0;
