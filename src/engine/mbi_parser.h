@@ -10,8 +10,9 @@ namespace mcnr {
 
 // Fills `mv_field`, which has the grid of `mbi`, with one vector per 8x8 block: row 2b + 1 and
 // 2b of column c from records 2c + 1 and 2c of line pair b. `frame_width` is that of the frame the
-// records were made for, and decides where each line pair starts. Only the field's rows, `width`
-// vectors each, are written.
+// records were made for, and decides where each line pair starts. A frame that ends in the first
+// half of a 32-pixel column leaves the grid's last two columns beyond it: they repeat the two
+// before them. Only the field's rows, `width` vectors each, are written.
 //
 // Returns 0, or 1 with an error line and the field untouched: for a null argument, a format
 // without vector records, and for a grid that is not the field's, not of whole 32x32 blocks, too

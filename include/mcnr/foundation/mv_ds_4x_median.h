@@ -7,8 +7,8 @@ MCNR_BEGIN_DECLS
 
 // Vector (i, j) of `mv_field_ds` becomes the lower median of the 16 vectors (4i to 4i + 3,
 // 4j to 4j + 3) of `mv_field`, `x` and `y` each on its own: each component is the 8th smallest of
-// its 16 values, so the two may come from different vectors. Returns 0, or 1 with an error line
-// when either field is null or `mv_field_ds` is not exactly a quarter of `mv_field` in both
+// its 16 values, so the two may come from different vectors. Returns 0; 1 when either field is
+// null, or 1 with an error line when `mv_field_ds` is not exactly a quarter of `mv_field` in both
 // directions; then nothing is written.
 //
 // Reads only the 4w x 4h vectors that it needs and writes only the w x h of the result, whatever

@@ -1,7 +1,7 @@
-// Copies and fills of memory and of strided rectangles, on the vector unit. Each gives the bytes
-// that the plain C routine of the same shape gives, writes nothing outside its destination and
-// returns it. Source and destination must not overlap. They keep no state: any thread may call
-// them, on memory that no other thread uses meanwhile.
+// Copies and fills of memory and of strided rectangles, built on the C library's own. Each gives
+// the bytes that the plain C routine of the same shape gives, writes nothing outside its
+// destination and returns it. Source and destination must not overlap. They keep no state: any
+// thread may call them, on memory that no other thread uses meanwhile.
 #pragma once
 
 #include <mcnr/platform/api.h>

@@ -48,10 +48,11 @@ struct ds_window_t {
 
 // Locates the window whose first centre is the cell of (pos_x, pos_y) rounded down to a multiple
 // of 4: the vector's phase is left to the pairings. Rows are read from the window's first column
-// for kCentreLanes + 3 bytes. Without EDGE the window lies inside the plane. With EDGE it may lie
+// for kCentreLanes bytes, and a byte more in the previous frame's window, whose second pairing
+// starts a cell further on. Without EDGE the window lies inside the plane. With EDGE it may lie
 // anywhere: its rows outside the plane are read from the nearest row inside, and a window wholly
 // left or right of the plane from just beside it. Those cells never count, and the padding that the
-// memory queries ask for (13 rows above and below, 25 columns or more on the right) holds every
+// memory queries ask for (13 rows above and below, 33 columns or more on the right) holds every
 // byte read.
 template <bool EDGE>
 ZSU_INLINE ds_window_t load_ds_wx32_from_addr(const DsView& ds, int pos_y, int pos_x) {

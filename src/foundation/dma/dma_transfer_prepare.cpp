@@ -93,9 +93,13 @@ uint16_t destination_stride(const t_StDmaTransfer_MoveParm& parm) {
 
 // The stride of both sides' block buffers, which must agree: the frame's, when a block is as wide
 // as the frame; else the one the library recommends for blocks as wide as those read.
+int64_t block_width(const t_StDmaTransfer_MoveParm& parm, Overlaps overlaps) {
+  return int64_t{parm.nRoiWalkWidth} + overlaps.x;
+}
+
 std::optional<uint16_t> buffer_stride(const t_StDmaTransfer_MoveParm& parm, t_eDmaFmt format,
                                       Overlaps overlaps) {
-  const int64_t width = int64_t{parm.nRoiWalkWidth} + overlaps.x;
+  const int64_t width = block_width(parm, overlaps);
   if (parm.nFrameWidth <= width) return l2_stride(parm.nStride);
   return l2_stride(recommended_stride(format, width, parm.isSrcKomp));
 }
@@ -108,7 +112,7 @@ int prepare_read(const SessionCb& session, const t_StDmaTransfer_MoveParm& parm,
   const std::optional<uint16_t> stride = buffer_stride(parm, format, overlaps);
   if (!stride) return kPrepareFailed;
 
-  const int64_t width = int64_t{parm.nRoiWalkWidth} + overlaps.x;
+  const int64_t width = block_width(parm, overlaps);
   const int64_t height = int64_t{parm.nRoiWalkHeight} + overlaps.y;
   const EngineFrame read{
       .format = format,
@@ -135,8 +139,9 @@ int prepare_write(const SessionCb& session, const t_StDmaTransfer_MoveParm& parm
   const int64_t height = align_up(int64_t{parm.nRoiWalkHeight} + overlaps.y, align->u16H);
   if (width > UINT16_MAX || height > UINT16_MAX) return kPrepareFailed;
   if (parm.nFrameWidth > width) {
+    // The library's stride, before the rounding.
     ZR_LOG_ALWAYS("***\tKOMPDMA:Err: %s: tcm_buff_stride =  %d \n", "nDmaTransfer_PrepareWr",
-                  *stride);
+                  recommended_stride(format, block_width(parm, overlaps), parm.isSrcKomp));
   }
 
   const EngineFrame write{
