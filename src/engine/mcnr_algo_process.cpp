@@ -112,7 +112,8 @@ int downscale(mcnr_algo_ctx_t* ctx, const image_t* in, uint32_t prev) {
   if (int ret = mcnr::mcnr_algo_ds_4x_two(images, images_ds, &ctx->thread_pool, &failed)) {
     return ZR_FAIL(ret, "Failed to downscale %s image, ret: %d\n", kWhat[failed], ret);
   }
-  log_cycles("downscale_4x", start);
+  // A line for each image, as when they ran one after the other; each took the whole time.
+  for (int k = 0; k < 2; ++k) log_cycles("downscale_4x", start);
   return MCNR_OK;
 }
 
