@@ -10,6 +10,7 @@
 
 #include "engine/mbi_parser.h"
 #include "engine/mcnr_algo_ds_4x_two.h"
+#include "foundation/image/plane_size.h"
 #include "foundation/os/align.h"
 #include "foundation/os/log.h"
 
@@ -28,14 +29,16 @@ void log_cycles(const char* step, uint64_t start) {
   ZR_LOG_LOW("%s cycles: %llu\n", step, mcnr::llu(cycles_since(start)));
 }
 
-// What the vector code needs to use a frame in place: aligned rows of whole 8x8 blocks.
+// What the vector code needs to use a frame in place: aligned rows of whole 8x8 blocks, in planes
+// that hold the picture.
 bool image_valid(const image_t& image, uint32_t exp_width, uint32_t exp_height) {
   const image_fmt_desc_t& desc = image.base.fmt_desc;
   const uint8_t* luma = image_get_plane_ptr(&image, IMAGE_FMT_NV12_PLANE_Y);
   return desc.width % kResAlignment == 0 && desc.height % kResAlignment == 0 &&
          desc.plane_desc[IMAGE_FMT_NV12_PLANE_Y].stride % kAlignment == 0 && luma &&
          mcnr::is_aligned(luma, kAlignment) && desc.height == exp_height &&
-         desc.width == exp_width && (desc.fmt == IMAGE_FMT_NV12 || desc.fmt == IMAGE_FMT_NV21);
+         desc.width == exp_width && (desc.fmt == IMAGE_FMT_NV12 || desc.fmt == IMAGE_FMT_NV21) &&
+         mcnr::holds_420_picture(desc);
 }
 
 // Whether the fields that open carved hold the grid, and the parser can read it. Whether the grid

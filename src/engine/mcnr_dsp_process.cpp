@@ -7,6 +7,7 @@
 #include "engine/mcnr_dsp.h"
 #include "engine/mcnr_dsp_algo.h"
 #include "engine/mcnr_dsp_ofe.h"
+#include "foundation/image/plane_size.h"
 #include "foundation/os/log.h"
 
 namespace mcnr {
@@ -91,7 +92,15 @@ bool matches(const image_t& image, const mcnr_open_params_t& open, int32_t fmt) 
   return desc.width == open.width && desc.height == open.height && desc.fmt == fmt;
 }
 
-// Only formats and sizes: strides, alignment and buffer sizes are the filtering step's to handle.
+// A linear frame's planes hold its picture, which every step reads or writes whole. A compressed
+// frame is one opaque plane, which the DMA's decode and encode check against its size.
+bool holds_picture(const image_t& image) {
+  const image_fmt_desc_t& desc = image.base.fmt_desc;
+  return image_fmt_is_komp(desc.fmt) || holds_420_picture(desc);
+}
+
+// Formats and sizes, and that a linear frame's planes hold it: strides, alignment and buffer sizes
+// are the filtering step's to handle.
 int verify_process_inputs(const mcnr_open_params_t& open, const ProcessCall& call) {
   for (uint32_t i = 0; i < call.num_in; ++i) {
     if (!matches(call.in[i], open, open.in_fmt)) {
@@ -100,10 +109,20 @@ int verify_process_inputs(const mcnr_open_params_t& open, const ProcessCall& cal
                      "image index %u\n",
                      i);
     }
+    if (!holds_picture(call.in[i])) {
+      return ZR_FAIL(MCNR_ERR_INVALID_INPUT,
+                     "Planes of input image index %u do not hold its %ux%u picture\n", i,
+                     open.width, open.height);
+    }
   }
   if (call.out && !matches(*call.out, open, open.out_fmt)) {
     return ZR_FAIL(MCNR_ERR_INVALID_OUTPUT,
                    "Output parameters do not match parameters provided during open\n");
+  }
+  if (call.out && !holds_picture(*call.out)) {
+    return ZR_FAIL(MCNR_ERR_INVALID_OUTPUT,
+                   "Planes of the output image do not hold its %ux%u picture\n", open.width,
+                   open.height);
   }
   if (call.mbi && !mcnr_query_mbi_fmt_supported(call.mbi->base.fmt_desc.fmt)) {
     return ZR_FAIL(MCNR_ERR_INVALID_MBI_FMT, "Invalid MBI format: %d\n",

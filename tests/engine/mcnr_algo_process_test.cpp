@@ -218,6 +218,9 @@ TEST_F(AlgoFrame, RefusesWhatBreaksTheRules) {
   Frame luma_only{kWidth, kHeight, 3, IMAGE_FMT_NV12_Y};
   Frame shifted{kWidth, kHeight, 3, IMAGE_FMT_NV12, 0, 64};
   Frame nv21{kWidth, kHeight, 3, IMAGE_FMT_NV21};
+  // A caller's descriptor that claims the open size for planes 8 rows shorter.
+  Frame claims_more{kWidth, kHeight - 8, 3};
+  claims_more.image.base.fmt_desc.height = kHeight;
   const std::string kInput = "Invalid input image\n";
   const std::string kOutput = "Invalid output image\n";
   const std::string kMbi = "Invalid input MBI\n";
@@ -250,6 +253,10 @@ TEST_F(AlgoFrame, RefusesWhatBreaksTheRules) {
        kInput},
       {"input address", 1, true, &shifted.image, &out_.image, kKeep, MCNR_ERR_INVALID_INPUT,
        kInput},
+      {"input planes short of the picture", 1, true, &claims_more.image, &out_.image, kKeep,
+       MCNR_ERR_INVALID_INPUT, kInput},
+      {"output planes short of the picture", 1, true, &in_.image, &claims_more.image, kKeep,
+       MCNR_ERR_INVALID_OUTPUT, kOutput},
       {"output stride", 1, true, &in_.image, &narrow_stride.image, kKeep, MCNR_ERR_INVALID_OUTPUT,
        kOutput},
       {"output width", 0, true, &in_.image, &small.image, kKeep, MCNR_ERR_INVALID_OUTPUT, kOutput},

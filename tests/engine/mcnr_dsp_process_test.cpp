@@ -40,7 +40,9 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
     kKompInput0,
     kWideOutput,
     kStatsMbi,
-    kRoiWithoutParams
+    kRoiWithoutParams,
+    kNarrowInput0,
+    kShortOutput
   };
   struct Case {
     const char* what;
@@ -123,11 +125,30 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
        kStatsMbi,
        MCNR_ERR_INVALID_MBI_FMT,
        "Invalid MBI format: 5\n"},
+      // Descriptors of the caller's own that claim the stream's size for planes that are smaller.
+      {"input planes narrower than the picture",
+       1,
+       {0, 0},
+       1,
+       kNarrowInput0,
+       MCNR_ERR_INVALID_INPUT,
+       "Planes of input image index 0 do not hold its 256x128 picture\n"},
+      {"output chroma shorter than the picture",
+       0,
+       {0, 0},
+       1,
+       kShortOutput,
+       MCNR_ERR_INVALID_OUTPUT,
+       "Planes of the output image do not hold its 256x128 picture\n"},
   };
   DspFrame frame{kLayout};
   DspFrame wide{{kWidth + 8, kHeight}};
   KompFrame komp{kWidth, kHeight};
   DspFrame out{kLayout, 9};
+  DspFrame narrow{{kWidth - 64, kHeight}};
+  narrow.image.base.fmt_desc.width = kWidth;
+  DspFrame short_out{kLayout, 9};
+  short_out.image.base.fmt_desc.plane_desc[IMAGE_FMT_NV12_PLANE_UV].height -= 1;
   StillMotion motion{kWidth, kHeight};
   MotionInfo stats{kWidth, kHeight};
   stats.reinit(MBI_FMT_OFE_DUNE_8x8_STATS, stats.width(), stats.height());
@@ -139,8 +160,11 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
       std::vector<const image_t*> images(test.num_in, &frame.image);
       if (test.fix == kWideInput1) images[1] = &wide.image;
       if (test.fix == kKompInput0) images[0] = &komp.image;
+      if (test.fix == kNarrowInput0) images[0] = &narrow.image;
       Inputs in{images};
-      image_t* out_image = test.fix == kWideOutput ? &wide.image : &out.image;
+      image_t* out_image = test.fix == kWideOutput    ? &wide.image
+                           : test.fix == kShortOutput ? &short_out.image
+                                                      : &out.image;
       mbi_t* mbi = test.fix == kStatsMbi ? &stats.mbi : motion.mbi();
       stream.ctx->cnt = test.sequence.cnt;
       stream.ctx->out_delayed = test.sequence.out_delayed;

@@ -38,9 +38,10 @@ typedef struct image_roi_split_params_t {
 // the output is written outside the rectangle before the rectangle is read.
 //
 // Returns 0; 1 with an error line for a null argument (an image without plane addresses among
-// them), a format, a size or a corner that does not fit; or, for an empty rectangle, the result of
-// copying `image_out_roi` into `image_out` (image_planes_copy_to). The output is not touched when
-// an argument is refused.
+// them), a format, a size or a corner that does not fit, or planes that do not hold the picture
+// (narrower or shorter than it, in a caller's own descriptor); or, for an empty rectangle, the
+// result of copying `image_out_roi` into `image_out` (image_planes_copy_to). The output is not
+// touched when an argument is refused.
 MCNR_API int image_roi_split(const image_t* image_in_roi, const image_t* image_out_roi,
                              const image_roi_split_params_t* params, image_t* image_out);
 

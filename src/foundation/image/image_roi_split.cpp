@@ -5,6 +5,7 @@
 
 #include "foundation/image/image_roi_split_geometry.h"
 #include "foundation/image/image_roi_split_planes.h"
+#include "foundation/image/plane_size.h"
 #include "foundation/os/log.h"
 
 using namespace mcnr;
@@ -79,6 +80,22 @@ int check_chroma_formats(uint32_t num_planes, const image_t& in_roi, const image
   return 0;
 }
 
+// The three images' own planes hold the picture, whose size they all have by now.
+int check_planes(const image_t& in_roi, const image_t& out_roi, const image_t& out) {
+  const image_fmt_desc_t& o = format(out);
+  const struct {
+    const image_t& image;
+    const char* name;
+  } images[] = {{in_roi, "input in ROI"}, {out_roi, "input out of ROI"}, {out, "output"}};
+  for (const auto& [image, name] : images) {
+    if (!holds_420_picture(format(image))) {
+      return ZR_FAIL(1, "%s: Image %s planes do not hold its %ux%u picture\n", kName, name, o.width,
+                     o.height);
+    }
+  }
+  return 0;
+}
+
 // Plane `index` of the three images; false when one of them has no address for it.
 bool get_planes(const image_t& in_roi, const image_t& out_roi, image_t& out, uint32_t index,
                 RoiPlanes* planes) {
@@ -124,6 +141,7 @@ int image_roi_split(const image_t* image_in_roi, const image_t* image_out_roi,
   const uint32_t num_planes = std::min(
       {format(in_roi).num_planes, format(out_roi).num_planes, format(*image_out).num_planes});
   if (int ret = check_chroma_formats(num_planes, in_roi, out_roi, *image_out)) return ret;
+  if (int ret = check_planes(in_roi, out_roi, *image_out)) return ret;
 
   const RoiGeometry geometry =
       roi_geometry(*params, format(*image_out).width, format(*image_out).height);

@@ -20,6 +20,20 @@ inline bool plane_geometry_holds(const image_plane_desc_t& plane) {
   return row_bytes <= plane.stride && plane.height <= plane.num_scanlines;
 }
 
+// Whether the planes of an NV12 or NV21 descriptor, or of its luma-only form, hold its picture:
+// the luma plane `width` bytes by `height` rows, the chroma plane, if there is one, `width` bytes
+// by `height` / 2 rows. The builders make no other; a caller's own descriptor may claim a picture
+// that its planes are too narrow or too short for.
+inline bool holds_420_picture(const image_fmt_desc_t& desc) {
+  const auto holds = [&](const image_plane_desc_t& plane, uint32_t rows) {
+    return plane_geometry_holds(plane) &&
+           uint64_t{plane.width} * plane.bpp.num / plane.bpp.denom >= desc.width &&
+           plane.height >= rows;
+  };
+  return desc.num_planes >= 1 && holds(desc.plane_desc[0], desc.height) &&
+         (desc.num_planes < 2 || holds(desc.plane_desc[1], desc.height / 2));
+}
+
 // The bytes that the planes take back to back; nothing for more than IMAGE_MAX_PLANES planes.
 inline std::optional<uint64_t> total_plane_bytes(const image_fmt_desc_t& desc) {
   if (desc.num_planes > IMAGE_MAX_PLANES) return std::nullopt;

@@ -336,6 +336,30 @@ TEST_F(RoiSplitRefusal, ImageWithoutAddress) {
   expect_refused(&unmapped, out_roi_.image(), &p_, out_.image(), "image_roi_split: Null args\n");
 }
 
+// Descriptors of a caller's own, whose planes are narrower or shorter than the picture that they
+// claim: the composer would read or write past them.
+TEST_F(RoiSplitRefusal, PlanesThatDoNotHoldThePicture) {
+  const image_fmt_desc_t narrow_luma = [] {
+    image_fmt_desc_t desc = describe(IMAGE_FMT_NV12, 62, 32, 64);
+    desc.width = 64;
+    return desc;
+  }();
+  const image_fmt_desc_t short_chroma = [] {
+    image_fmt_desc_t desc = describe(IMAGE_FMT_NV12, 64, 32, 64);
+    desc.plane_desc[IMAGE_FMT_NV12_PLANE_UV].height = 15;
+    return desc;
+  }();
+  for (const image_fmt_desc_t& desc : {narrow_luma, short_chroma}) {
+    GuardedBuffer memory{image_fmt_desc_get_total_plane_size(&desc)};
+    const buf_desc_t buf{.fd = -1, .ptr = memory.data(), .size = memory.size()};
+    image_t broken;
+    ASSERT_EQ(image_init(&broken, &desc, &buf), 0);
+    expect_refused(
+        in_roi_.image(), &broken, &p_, out_.image(),
+        "image_roi_split: Image input out of ROI planes do not hold its 64x32 picture\n");
+  }
+}
+
 TEST(RoiSplitLog, TracesEveryCall) {
   Picture in_roi{IMAGE_FMT_NV12_Y, 16, 8, 16, 1};
   Picture out{IMAGE_FMT_NV12_Y, 16, 8, 16, 2};
