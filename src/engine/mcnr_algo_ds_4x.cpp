@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "engine/mcnr_algo_ds_4x_two.h"
 #include "engine/mcnr_algo_ds_4x_zsu.h"
+#include "foundation/image/plane_size.h"
 #include "foundation/os/log.h"
 
 namespace {
@@ -43,6 +45,13 @@ int check_images(const image_fmt_desc_t& in, const image_fmt_desc_t& out) {
   }
   if (!is_one_of(out.fmt, kOutputFormats)) {
     return ZR_FAIL(kFailure, "%s: Invalid output image format %d\n", kFunc, out.fmt);
+  }
+  // A caller's own descriptor may claim a picture that its planes do not hold.
+  for (const auto& [desc, what] : {std::pair{&in, "input"}, std::pair{&out, "output"}}) {
+    if (!mcnr::holds_420_picture(*desc)) {
+      return ZR_FAIL(kFailure, "%s: Planes of the %s image do not hold its %ux%u picture\n", kFunc,
+                     what, desc->width, desc->height);
+    }
   }
   return 0;
 }

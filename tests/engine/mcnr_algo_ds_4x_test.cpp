@@ -205,6 +205,24 @@ TEST(Ds4xChecks, RefusesAnyOtherPair) {
     EXPECT_EQ(out.bytes(), before);
   }
 
+  // Descriptors of the caller's own that claim a picture their planes are too short for.
+  for (const bool input_short : {true, false}) {
+    GuardedImage in{image_fmt_nv12_get_desc, 256, input_short ? 124u : 128u, 256, 128, 1};
+    GuardedImage out{image_fmt_nv12_y_get_desc, 64, input_short ? 32u : 31u, 64, 32, 2};
+    in.image.base.fmt_desc.height = 128;
+    out.image.base.fmt_desc.height = 32;
+    const std::vector<uint8_t> before = out.bytes();
+    LogCapture log;
+    EXPECT_EQ(mcnr_algo_ds_4x(&in.image, &out.image, &pool.pool), 1);
+    EXPECT_THAT(
+        log.take(),
+        ElementsAre(input_short ? "mcnr_algo_ds_4x: Planes of the input image do not hold its "
+                                  "256x128 picture\n"
+                                : "mcnr_algo_ds_4x: Planes of the output image do not hold its "
+                                  "64x32 picture\n"));
+    EXPECT_EQ(out.bytes(), before);
+  }
+
   // Four times the output width wraps to the input width at 32 bits.
   GuardedImage in{image_fmt_nv12_y_get_desc, 0, 4, 0, 4, 1};
   GuardedImage out{image_fmt_nv12_y_get_desc, 1, 1, 1, 1, 2};
