@@ -91,12 +91,13 @@ uint16_t destination_stride(const t_StDmaTransfer_MoveParm& parm) {
   return static_cast<uint16_t>(parm.nFrameWidth);
 }
 
-// The stride of both sides' block buffers, which must agree: the frame's, when a block is as wide
-// as the frame; else the one the library recommends for blocks as wide as those read.
+// A block as it is read, overlaps included.
 int64_t block_width(const t_StDmaTransfer_MoveParm& parm, Overlaps overlaps) {
   return int64_t{parm.nRoiWalkWidth} + overlaps.x;
 }
 
+// The stride of both sides' block buffers, which must agree: the frame's, when a block is as wide
+// as the frame; else the one the library recommends for blocks as wide as those read.
 std::optional<uint16_t> buffer_stride(const t_StDmaTransfer_MoveParm& parm, t_eDmaFmt format,
                                       Overlaps overlaps) {
   const int64_t width = block_width(parm, overlaps);

@@ -12,12 +12,16 @@ inline uint64_t plane_bytes(const image_plane_desc_t& plane) {
   return uint64_t{plane.stride} * plane.num_scanlines;
 }
 
+// The bytes of a visible row, without wrapping; `bpp.denom` is not 0.
+inline uint64_t row_bytes(const image_plane_desc_t& plane) {
+  return uint64_t{plane.width} * plane.bpp.num / plane.bpp.denom;
+}
+
 // Whether each row's bytes fit its stride and the visible rows the rows reserved: what every plane
 // operation takes for granted.
 inline bool plane_geometry_holds(const image_plane_desc_t& plane) {
-  if (plane.bpp.denom == 0) return false;
-  const uint64_t row_bytes = uint64_t{plane.width} * plane.bpp.num / plane.bpp.denom;
-  return row_bytes <= plane.stride && plane.height <= plane.num_scanlines;
+  return plane.bpp.denom != 0 && row_bytes(plane) <= plane.stride &&
+         plane.height <= plane.num_scanlines;
 }
 
 // Whether the planes of an NV12 or NV21 descriptor, or of its luma-only form, hold its picture:
@@ -26,9 +30,7 @@ inline bool plane_geometry_holds(const image_plane_desc_t& plane) {
 // that its planes are too narrow or too short for.
 inline bool holds_420_picture(const image_fmt_desc_t& desc) {
   const auto holds = [&](const image_plane_desc_t& plane, uint32_t rows) {
-    return plane_geometry_holds(plane) &&
-           uint64_t{plane.width} * plane.bpp.num / plane.bpp.denom >= desc.width &&
-           plane.height >= rows;
+    return plane_geometry_holds(plane) && row_bytes(plane) >= desc.width && plane.height >= rows;
   };
   return desc.num_planes >= 1 && holds(desc.plane_desc[0], desc.height) &&
          (desc.num_planes < 2 || holds(desc.plane_desc[1], desc.height / 2));
