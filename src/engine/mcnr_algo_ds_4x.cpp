@@ -9,6 +9,7 @@
 #include "engine/mcnr_algo_ds_4x_two.h"
 #include "engine/mcnr_algo_ds_4x_zsu.h"
 #include "foundation/image/plane_size.h"
+#include "foundation/os/help_and_wait.h"
 #include "foundation/os/log.h"
 
 namespace {
@@ -76,7 +77,8 @@ void split_rows(const Range& plane, uint32_t n, Range* ranges) {
   }
 }
 
-// The first `count` - 1 ranges on workers of the pool, the last on the calling thread.
+// The first `count` - 1 ranges on workers of the pool, the last on the calling thread, which then
+// also runs those whose workers have not started.
 int run_ranges(Range* ranges, uint32_t count, mcnr_thread_pool_t* thread_pool) {
   mcnr_thread_pool_arg_desc_t arg_desc{};
   for (uint32_t i = 0; i < count; ++i) arg_desc.arg[i] = &ranges[i];
@@ -85,7 +87,7 @@ int run_ranges(Range* ranges, uint32_t count, mcnr_thread_pool_t* thread_pool) {
     return ZR_FAIL(ret, "Unable to execute MCNR DS 4x task on the thread pool, ret: %d\n", ret);
   }
   run_range(ranges[count - 1]);
-  mcnr_thread_pool_wait(thread_pool);
+  mcnr::help_and_wait(thread_pool);
   return 0;
 }
 

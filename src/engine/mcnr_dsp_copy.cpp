@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/os/help_and_wait.h"
 #include "foundation/os/log.h"
 
 namespace mcnr {
@@ -82,7 +83,7 @@ int copy_planes_in_bands(const image_t& src, image_t* dst, uint32_t first, uint3
     return ZR_FAIL(ret, "Unable to execute the frame copy on the thread pool, ret: %d\n", ret);
   }
   copy_band_job(&records[workers]);
-  mcnr_thread_pool_wait(pool);
+  help_and_wait(pool);
   for (uint32_t i = 0; i < bands; ++i) {
     if (records[i].result) return records[i].result;
   }

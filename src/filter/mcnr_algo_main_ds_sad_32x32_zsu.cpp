@@ -11,6 +11,7 @@
 
 #include "filter/vector/records.h"
 #include "foundation/os/align.h"
+#include "foundation/os/help_and_wait.h"
 #include "foundation/os/log.h"
 
 namespace mcnr {
@@ -192,7 +193,8 @@ int mcnr_algo_main_ds_sad_32x32_zsu(const FilterParams* params) {
     return ZR_FAIL(ret, "Unable to execute MCNR DS task on the thread pool, ret: %d\n", ret);
   }
   mcnr_algo_main_ds_sad_32x32_zsu_worker_intv(&args[num_threads - 1]);
-  mcnr_thread_pool_wait(params->thread_pool);
+  // A worker that has not started by then would find no piece left: its record is only summed.
+  help_and_wait(params->thread_pool);
 
   uint32_t frame_sad = 0;
   for (int i = 0; i < num_threads; ++i) frame_sad += args[i].curr_frame_sad;

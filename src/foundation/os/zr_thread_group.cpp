@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "foundation/os/help_and_wait.h"
 #include "foundation/os/scope_guard.h"
 
 namespace {
@@ -137,6 +138,18 @@ void zr_thread_group_wait(zr_thread_group_t* group) {
   if (!group || !group->busy) return;
   for (Worker& worker : workers(*group, group->num_threads_exec)) zr_fsem_down(&worker.cmd_done);
   group->busy = 0;
+}
+
+void mcnr::help_and_wait(zr_thread_group_t* group) {
+  if (!group || !group->busy) return;
+  for (Worker& worker : workers(*group, group->num_threads_exec)) {
+    // A post still there has not reached the worker, which now will not see it.
+    if (!zr_fsem_impl_try_down(&worker.cmd_ready)) continue;
+    const zr_thread_group_exec_func_desc_t job = worker.arg.exec_func_desc;
+    if (worker.arg.cmd == ZR_THREAD_GROUP_CMD_PROCESS && job.func) job.func(job.arg);
+    zr_fsem_up(&worker.cmd_done);  // As the worker would have, for the wait to take.
+  }
+  zr_thread_group_wait(group);
 }
 
 void zr_thread_group_destroy(zr_thread_group_t* group) {

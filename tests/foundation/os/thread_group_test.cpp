@@ -1,6 +1,7 @@
 #include <mcnr/foundation/zr_thread_group.h>
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <array>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "foundation/os/help_and_wait.h"
 #include "support/heap_watch.h"
 #include "support/interpose.h"
 
@@ -163,6 +165,34 @@ TEST_F(ThreadGroup, RefusesAnExecuteUntilTheWait) {
   EXPECT_EQ(zr_thread_group_execute(&group_, descs(jobs).data(), kWorkers, ZR_THREAD_GROUP_BLOCK),
             0);
   for (const Job& job : jobs) EXPECT_EQ(job.runs, 1);
+}
+
+// On one core the owner, which keeps running after its posts, finds jobs that no worker has
+// started, and runs them itself; each job still runs once, whoever runs it.
+TEST(ThreadGroupHelp, RunsTheJobsThatNoWorkerHasStarted) {
+  cpu_set_t all, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  Attr attr{kWorkers};
+  zr_thread_group_t group;
+  ASSERT_EQ(zr_thread_group_init(&group, &attr.attr, ZR_THREAD_GROUP_STACK_ALLOC), 0);
+  int on_owner = 0;
+  for (int round = 0; round < 100; ++round) {
+    std::array<Job, kWorkers> jobs;
+    ASSERT_EQ(
+        zr_thread_group_execute(&group, descs(jobs).data(), kWorkers, ZR_THREAD_GROUP_NO_BLOCK), 0);
+    help_and_wait(&group);
+    EXPECT_EQ(group.busy, 0);
+    for (const Job& job : jobs) {
+      EXPECT_EQ(job.runs, 1);
+      on_owner += job.thread == nuko_thread_get_id();
+    }
+  }
+  EXPECT_GT(on_owner, 0);
+  zr_thread_group_destroy(&group);  // The workers still end: no post of theirs was lost.
+  EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 TEST(ThreadGroupLife, DestroyWaitsForTheLastExecute) {
