@@ -15,7 +15,8 @@ MCNR_BEGIN_DECLS
 // as wide and as high, and the planes of each hold its picture (as those that the builders make
 // do). Both have an address. Row padding is neither read nor written, and the planes may lie at
 // any address with any stride. The calling thread shares the work with one worker of the pool,
-// which must be idle and is idle again on return.
+// and does the worker's share as well if the worker has not started it by then. The pool must be
+// idle and is idle again on return.
 //
 // Returns 0; 1 for a null argument, or for any other pair of images with an error line and
 // nothing written; or the pool's result, logged, if it refuses the work.
