@@ -18,14 +18,20 @@ std::span<Worker> workers(const zr_thread_group_t& group, uint32_t count) {
   return {group.thread_ctx, count};
 }
 
+// Carries out the command that a worker's record holds, and returns it.
+int run_command(const zr_thread_group_impl_arg_t& arg) {
+  const int cmd = arg.cmd;
+  const zr_thread_group_exec_func_desc_t job = arg.exec_func_desc;
+  if (cmd == ZR_THREAD_GROUP_CMD_PROCESS && job.func) job.func(job.arg);
+  return cmd;
+}
+
 void zr_thread_group_worker(void* thread_args) {
   if (!thread_args) return;
   auto* arg = static_cast<zr_thread_group_impl_arg_t*>(thread_args);
   for (;;) {
     zr_fsem_down(arg->cmd_ready);
-    const int cmd = arg->cmd;
-    const zr_thread_group_exec_func_desc_t job = arg->exec_func_desc;
-    if (cmd == ZR_THREAD_GROUP_CMD_PROCESS && job.func) job.func(job.arg);
+    const int cmd = run_command(*arg);
     zr_fsem_up(arg->cmd_done);
     if (cmd == ZR_THREAD_GROUP_CMD_EXIT) return;
   }
@@ -145,8 +151,7 @@ void mcnr::help_and_wait(zr_thread_group_t* group) {
   for (Worker& worker : workers(*group, group->num_threads_exec)) {
     // A post still there has not reached the worker, which now will not see it.
     if (!zr_fsem_impl_try_down(&worker.cmd_ready)) continue;
-    const zr_thread_group_exec_func_desc_t job = worker.arg.exec_func_desc;
-    if (worker.arg.cmd == ZR_THREAD_GROUP_CMD_PROCESS && job.func) job.func(job.arg);
+    run_command(worker.arg);
     zr_fsem_up(&worker.cmd_done);  // As the worker would have, for the wait to take.
   }
   zr_thread_group_wait(group);
