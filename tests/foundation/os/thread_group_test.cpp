@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/os/help_and_wait.h"
+#include "foundation/os/scope_guard.h"
 #include "support/heap_watch.h"
 #include "support/interpose.h"
 
@@ -175,6 +176,8 @@ TEST(ThreadGroupHelp, RunsTheJobsThatNoWorkerHasStarted) {
   CPU_ZERO(&one);
   CPU_SET(sched_getcpu(), &one);
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  // Restored however the test ends: the tests after it run on every core again.
+  const ScopeGuard restore{[&] { EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0); }};
   Attr attr{kWorkers};
   zr_thread_group_t group;
   ASSERT_EQ(zr_thread_group_init(&group, &attr.attr, ZR_THREAD_GROUP_STACK_ALLOC), 0);
@@ -192,7 +195,6 @@ TEST(ThreadGroupHelp, RunsTheJobsThatNoWorkerHasStarted) {
   }
   EXPECT_GT(on_owner, 0);
   zr_thread_group_destroy(&group);  // The workers still end: no post of theirs was lost.
-  EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 TEST(ThreadGroupLife, DestroyWaitsForTheLastExecute) {
