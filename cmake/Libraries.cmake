@@ -20,14 +20,20 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   set(ZSU_FLAGS_avx512 -mavx512f -mavx512bw -mavx512dq -mavx512vl -mavx512vbmi)
 endif()
 
-# Adds vector kernels to TARGET: each source is compiled once per back end.
+# Adds vector kernels to TARGET: each source is compiled once per back end. With NARROW, once per
+# back end up to AVX2 only, for kernels whose data fill 32-byte vectors at most (zsu/dispatch.h).
 #
 # Kernels are optimised in every build type. An inline function that was left out of line could
 # otherwise reach the linker in its AVX-512 form and be the one copy that everybody calls.
 function(zsu_add_kernels target)
-  foreach(backend IN LISTS ZSU_BACKENDS)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "NARROW" "" "")
+  set(backends ${ZSU_BACKENDS})
+  if(arg_NARROW)
+    list(REMOVE_ITEM backends avx512)
+  endif()
+  foreach(backend IN LISTS backends)
     string(TOUPPER ${backend} BACKEND)
-    foreach(source IN LISTS ARGN)
+    foreach(source IN LISTS arg_UNPARSED_ARGUMENTS)
       cmake_path(GET source STEM stem)
       set(unit ${CMAKE_CURRENT_BINARY_DIR}/${stem}.${backend}.cpp)
       file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${CMAKE_CURRENT_SOURCE_DIR}/${source}\"\n")

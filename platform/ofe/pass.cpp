@@ -112,7 +112,8 @@ struct SearchJob {
 
 void search_coarse(void* context, int by, int /*thread*/) {
   auto& job = *static_cast<SearchJob*>(context);
-  ZSU_SELECT(search_coarse_row)(job.input, by, job.handle->coarse + by * job.input.grid.blocks_x);
+  ZSU_SELECT_NARROW(search_coarse_row)
+  (job.input, by, job.handle->coarse + by * job.input.grid.blocks_x);
 }
 
 void search_fine(void* context, int part, int /*thread*/) {
@@ -123,7 +124,7 @@ void search_fine(void* context, int part, int /*thread*/) {
   const int bx0 = grid.blocks_x * slice / kFineJobsPerRow;
   const int bx1 = grid.blocks_x * (slice + 1) / kFineJobsPerRow;
   BlockResult* row = job.handle->results + by * grid.blocks_x;
-  job.handle->compared[part] = ZSU_SELECT(search_fine_row)(job.input, by, bx0, bx1, row);
+  job.handle->compared[part] = ZSU_SELECT_NARROW(search_fine_row)(job.input, by, bx0, bx1, row);
   write_block_row(grid, row, by, bx0, bx1, job.records);
 }
 

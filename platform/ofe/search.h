@@ -11,6 +11,9 @@
 // index alone, and the best two by that are compared whole at the end. Every step reads only the
 // coarse results of the same pass and the vectors of the last one, so the result does not depend on
 // the order of the rows.
+//
+// Its windows are 32 pixels wide and less: it is a narrow kernel (zsu/dispatch.h). Built for
+// 64-byte vectors, with two rows of a window in each, it took a fifth longer.
 #pragma once
 
 #include <cstdint>
@@ -42,11 +45,11 @@ struct SearchInput {
 constexpr int kFineJobsPerRow = 2;
 
 // Coarse vectors, in full-size pixels, of block row `by`.
-ZSU_DECLARE(void search_coarse_row(const SearchInput& input, int by, Vec* coarse_row))
+ZSU_DECLARE_NARROW(void search_coarse_row(const SearchInput& input, int by, Vec* coarse_row))
 
 // Results of blocks bx0 to bx1 - 1 of block row `by`, in the row's results. Reads the coarse
 // vectors of the rows above and below too. Returns the number of vectors compared at full size.
-ZSU_DECLARE(int search_fine_row(const SearchInput& input, int by, int bx0, int bx1,
-                                BlockResult* result_row))
+ZSU_DECLARE_NARROW(int search_fine_row(const SearchInput& input, int by, int bx0, int bx1,
+                                       BlockResult* result_row))
 
 }  // namespace ofe

@@ -25,6 +25,13 @@ Kernel* select_kernel(Kernel* portable, Others*... others) {
 
 }  // namespace zsu
 
+// A narrow kernel, whose data fill 32 bytes at most (windows 32 pixels wide and less), is built up
+// to AVX2 only (zsu_add_kernels NARROW), and a CPU with AVX-512 runs its AVX2 build: there the
+// wider vectors would only add the work of filling them and of adding up their lanes.
+//
+//   ZSU_DECLARE_NARROW(int match(const uint8_t* a, const uint8_t* b))
+//   ZSU_SELECT_NARROW(match)(a, b);
+
 // clang-format off
 #if defined(__x86_64__)
 #define ZSU_DECLARE(...)              \
@@ -32,8 +39,15 @@ Kernel* select_kernel(Kernel* portable, Others*... others) {
   namespace avx2 { __VA_ARGS__; }     \
   namespace avx512 { __VA_ARGS__; }
 #define ZSU_SELECT(kernel) ::zsu::select_kernel(portable::kernel, avx2::kernel, avx512::kernel)
+#define ZSU_DECLARE_NARROW(...)       \
+  namespace portable { __VA_ARGS__; } \
+  namespace avx2 { __VA_ARGS__; }
+#define ZSU_SELECT_NARROW(kernel) \
+  ::zsu::select_kernel(portable::kernel, avx2::kernel, avx2::kernel)
 #else
 #define ZSU_DECLARE(...) namespace portable { __VA_ARGS__; }
 #define ZSU_SELECT(kernel) ::zsu::select_kernel(portable::kernel)
+#define ZSU_DECLARE_NARROW(...) ZSU_DECLARE(__VA_ARGS__)
+#define ZSU_SELECT_NARROW(kernel) ZSU_SELECT(kernel)
 #endif
 // clang-format on
