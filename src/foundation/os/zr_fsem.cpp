@@ -6,15 +6,19 @@
 namespace {
 
 // The spin before a down sleeps: tries separated by pauses that grow, then 200 rounds of the
-// longest. Pauses are counted in units of the vector processor's pause. One pause step of the host
-// lasts some tens of nanoseconds, as long as about 64 units there, which makes the whole spin last
-// from a few to some tens of microseconds: long enough to catch a hand-over between running
-// threads, short enough not to keep a core from the thread that would post, where threads outnumber
-// cores.
+// longest. Pauses are counted in units of the vector processor's pause; each of them, of 255 units
+// at most, is one pause of the host, which lasts some tens of nanoseconds, so the whole spin of 207
+// host pauses lasts a few microseconds. That is long enough to catch a hand-over that follows at
+// once between running threads, and short enough not to keep a core from the threads that have
+// work, where threads outnumber cores. A post that comes later finds the waiter asleep, which costs
+// a wake; the library's own waits run the jobs that no worker has started (help_and_wait.h), so a
+// worker that wakes late does not hold them up. With a host pause for every 64 units, a spin of
+// some tens of microseconds, one stream on eight cores spent a twentieth of its CPU time spinning
+// here and filtered fewer frames a second.
 constexpr std::array kEscalatingPauses{1, 3, 7, 15, 31, 63, 127};
 constexpr int kLongPause = 255;
 constexpr int kLongRounds = 200;
-constexpr int kUnitsPerHostPause = 64;
+constexpr int kUnitsPerHostPause = 256;
 
 void pause(int units) {
   const int steps = std::max(1, units / kUnitsPerHostPause);
