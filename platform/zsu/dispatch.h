@@ -26,8 +26,8 @@ Kernel* select_kernel(Kernel* portable, Others*... others) {
 }  // namespace zsu
 
 // A narrow kernel, whose data fill 32 bytes at most (windows 32 pixels wide and less), is built up
-// to AVX2 only (zsu_add_kernels NARROW), and a CPU with AVX-512 runs its AVX2 build: there the
-// wider vectors would only add the work of filling them and of adding up their lanes.
+// to AVX2 only (zsu_add_kernels NARROW), and a CPU with AVX-512 runs its AVX2 build: a wider
+// vector has to gather several rows of a window, which costs more than it saves.
 //
 //   ZSU_DECLARE_NARROW(int match(const uint8_t* a, const uint8_t* b))
 //   ZSU_SELECT_NARROW(match)(a, b);
