@@ -112,8 +112,8 @@ struct SearchJob {
 
 void search_coarse(void* context, int by, int /*thread*/) {
   auto& job = *static_cast<SearchJob*>(context);
-  ZSU_SELECT_NARROW(search_coarse_row)
-  (job.input, by, job.handle->coarse + by * job.input.grid.blocks_x);
+  Vec* const row = job.handle->coarse + by * job.input.grid.blocks_x;
+  ZSU_SELECT_NARROW(search_coarse_row)(job.input, by, row);
 }
 
 void search_fine(void* context, int part, int /*thread*/) {
