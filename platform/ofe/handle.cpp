@@ -35,9 +35,13 @@ bool range_accepted(const ofeAdvConfigOpticalFlow& adv) {
          adv.nSearchRangeY <= OFE_MAX_RANGE_Y;
 }
 
+// Three quarters of the units, at least one. A pass mostly runs beside the filtering of the frame
+// before it, whose threads take every unit: a thread for each unit here too only took turns with
+// them, and the switches and the caches that each turn cleared cost more than the turns brought.
+// A pass that runs alone takes a little longer so.
 int num_threads() {
   const int units = nuko_zsu_get_units() >> kUnitsShift & kUnitsMask;
-  return std::clamp(units, 1, kMaxThreads);
+  return std::clamp(units * 3 / 4, 1, kMaxThreads);
 }
 
 // Hands out consecutive aligned parts of one block of memory, or counts them without one.
