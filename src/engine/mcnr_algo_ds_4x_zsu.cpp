@@ -30,6 +30,9 @@ constexpr int kLineBytes = 64;
 // left neighbour of its first result.
 constexpr uint32_t kStripOutputs = 512;
 constexpr uint32_t kRingLineBytes = 2 * kStripOutputs + 1;
+// A strip's last step in the second halving starts at most a step before the strip's end, so that
+// it reads no further into a line of the ring than the strip's half line can reach.
+static_assert(kStripOutputs % kStepOutputs == 0);
 
 using Rows = std::array<const uint8_t*, kTaps>;
 // Rows that a line asks for ahead of their use, a step's width at a time; none when null.
@@ -62,7 +65,14 @@ ZSU_INLINE u8v halve_step(const Rows& rows) {
   return narrow(lower >> kWeightShift, upper >> kWeightShift);
 }
 
-// The last results of a line, from copies, so that nothing is read or written beyond the line.
+// The first `count` results of a step, so that nothing is written beyond the line.
+void store_results(uint8_t* out, u8v results, uint32_t count) {
+  uint8_t staged[kStepOutputs];
+  store(staged, results);
+  std::memcpy(out, staged, count);
+}
+
+// The last results of a line, from copies of its rows, so that nothing is read beyond the line.
 void halve_tail(const Rows& rows, uint32_t count, bool left_in_memory, uint8_t* out) {
   uint8_t staged[kTaps][1 + 2 * kStepOutputs] = {};
   Rows staged_rows;
@@ -71,16 +81,16 @@ void halve_tail(const Rows& rows, uint32_t count, bool left_in_memory, uint8_t* 
     std::memcpy(&staged[r][1], rows[r], 2 * size_t{count});
     staged_rows[r] = &staged[r][1];
   }
-  uint8_t results[kStepOutputs];
-  store(results, halve_step<false>(staged_rows));
-  std::memcpy(out, results, count);
+  store_results(out, halve_step<false>(staged_rows), count);
 }
 
 // `count` results of one halving from the even positions of three rows. The left neighbour of
 // position 0 lies just before it when `left_in_memory`, and is position 0 itself otherwise. Each
-// step also asks for the same columns of the `ahead` rows.
+// step also asks for the same columns of the `ahead` rows. Rows that `hold_a_step` may be read a
+// whole step past the line's last result: the last results come from them as they are, and the
+// lanes beyond the line are dropped.
 void mcnr_algo_ds_2x_plane_y_zsu_line(Rows rows, uint32_t count, bool left_in_memory, uint8_t* out,
-                                      Ahead ahead = {}) {
+                                      Ahead ahead = {}, bool hold_a_step = false) {
   const auto advance = [&rows, &ahead] {
     for (auto& row : rows) row += kStepBytes;
     if (!ahead[0]) return;
@@ -100,7 +110,10 @@ void mcnr_algo_ds_2x_plane_y_zsu_line(Rows rows, uint32_t count, bool left_in_me
     store(out + done, halve_step<false>(rows));
     advance();
   }
-  if (done < count) halve_tail(rows, count - done, left_in_memory, out + done);
+  if (done == count) return;
+  if (!hold_a_step) return halve_tail(rows, count - done, left_in_memory, out + done);
+  const u8v last = left_in_memory ? halve_step<false>(rows) : halve_step<true>(rows);
+  store_results(out + done, last, count - done);
 }
 
 // Output columns i0 to i1 - 1 of the range's rows.
@@ -133,7 +146,7 @@ void ds_4x_strip(const mcnr_algo_ds_4x_plane_y_zsu_worker_args_t& range, uint32_
     const uint32_t above = q == 0 ? 0 : 2 * q - 1;
     mcnr_algo_ds_2x_plane_y_zsu_line(
         {slot(above) + lead, slot(2 * q) + lead, slot(2 * q + 1) + lead}, i1 - i0, lead,
-        range.plane_ptr_ds + size_t{q} * range.stride_ds + i0);
+        range.plane_ptr_ds + size_t{q} * range.stride_ds + i0, {}, /*hold_a_step=*/true);
   }
 }
 
@@ -141,7 +154,8 @@ void ds_4x_strip(const mcnr_algo_ds_4x_plane_y_zsu_worker_args_t& range, uint32_
 
 void mcnr_algo_ds_4x_plane_y_zsu_range(const mcnr_algo_ds_4x_plane_y_zsu_worker_args_t& range) {
   if (range.width == 0 || range.height == 0 || range.start == range.end) return;
-  Ring ring;
+  // Zeroed, as the last step of a line also reads the bytes after its half line.
+  Ring ring{};
   const uint32_t outputs = range.width / kScale;
   for (uint32_t i0 = 0; i0 < outputs; i0 += kStripOutputs) {
     ds_4x_strip(range, i0, std::min(i0 + kStripOutputs, outputs), ring);
