@@ -1,6 +1,6 @@
 // One optical-flow pass over 1920x1080 frames of the generated clip with noise, per back end and
-// thread count, in multiples of the frame copy of yardstick.h, and the vectors that a pass
-// compares at full size per 32x32 block.
+// number of vector units (a pass runs on three quarters of them), in multiples of the frame copy
+// of yardstick.h, and the vectors that a pass compares at full size per 32x32 block.
 //
 // Passes run along a stream of frames as the engine's do: each frame is the second image of one
 // pass and the first of the next, so a pass analyses one new frame. The stream holds as many
@@ -76,7 +76,7 @@ void BM_Pass(benchmark::State& state) {
 }
 BENCHMARK(BM_Pass)
     ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}})
-    ->ArgNames({"backend", "threads"})
+    ->ArgNames({"backend", "units"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
