@@ -21,7 +21,6 @@ constexpr int kCoarsestLevel = kLevels - 1;
 constexpr int kCoarsestWindow = 4;
 constexpr int kEighthWindow = 8;
 constexpr int kQuarterWindow = 8;
-constexpr int kHalfWindow = 16;
 
 int length(Vec v) { return std::abs(v.x) + std::abs(v.y); }
 
@@ -206,13 +205,15 @@ Vec refine_at(const SearchInput& input, int k, int bx, int by, Vec coarser) {
                       coarser);
 }
 
+// Refined down to the quarter size only: the fine step's walk finds the last pixels at full size,
+// in rows that it reads anyway. A refinement at the half size read a level of its own, the largest
+// of the coarse ones, and took longer than the walk's extra steps, for vectors no better.
 Vec coarse_vector(const SearchInput& input, int bx, int by, CoarsestRow& coarsest) {
   const Level& second = input.second->levels[kCoarsestLevel];
   Vec v = coarsest.search(window_origin(second, kCoarsestLevel, kCoarsestWindow, bx, by));
   v = refine_at<kEighthWindow>(input, 3, bx, by, v);
   v = refine_at<kQuarterWindow>(input, 2, bx, by, v);
-  v = refine_at<kHalfWindow>(input, 1, bx, by, v);
-  return {2 * v.x, 2 * v.y};
+  return {4 * v.x, 4 * v.y};
 }
 
 // The best two, each by the rule of Best.

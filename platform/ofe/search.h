@@ -2,7 +2,7 @@
 //
 // Each block's vector comes in two steps. The coarse step searches the sixteenth-size level
 // exhaustively with a window as wide as two blocks, and refines the result by one pixel on each
-// finer level down to the half size, ranking on the rows of even index there. The fine step
+// finer level down to the quarter size, ranking on the rows of even index there. The fine step
 // compares, at full size, a few predictors: no motion, the block's and its four neighbours' coarse
 // vectors and the block's vector of the last pass; it then walks one pixel at a time while that
 // lowers the cost, across or down first and diagonally when neither does. The cost of a vector is

@@ -40,8 +40,8 @@ struct ClipCase {
 
 // Neither size is a multiple of a block or of a vector, and the rows are shorter than their stride.
 const ClipCase kClips[] = {
-    {"small", 328, 200, 5, 0xfb17f2d7c0a2a50f},
-    {"full HD", 1920, 1080, 3, 0x75be423e77ea7e2a},
+    {"small", 328, 200, 5, 0x12255bf5df17321d},
+    {"full HD", 1920, 1080, 3, 0x1f84287ad985d74d},
 };
 
 constexpr int kSigma = 12;
