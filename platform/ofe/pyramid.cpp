@@ -16,7 +16,8 @@ constexpr int align_up(int value, int alignment) {
 
 Level level_layout(int width, int height, Vec limit, size_t offset) {
   Level level{.width = width, .height = height, .limit = limit};
-  level.border_x = align_up(limit.x, kRowAlignment);
+  // A column more than the limit: the refinement of a coarse vector reads one beside its windows.
+  level.border_x = align_up(limit.x + 1, kRowAlignment);
   level.border_y = limit.y;
   level.stride = align_up(level.border_x + width + limit.x + kVectorOverrun, kRowAlignment);
   const size_t origin = offset + level.border_y * level.stride + level.border_x;

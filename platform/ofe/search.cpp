@@ -16,11 +16,11 @@ constexpr uint32_t kLengthPenalty = 4;
 constexpr int kMaxDescentSteps = 16;
 constexpr int kMaxTried = 8 + 5 * kMaxDescentSteps;
 
-// Window sizes of the coarse levels: wide at the coarsest, where one pixel covers 16.
+// Window sizes of the coarse levels: wide at the coarsest, where one pixel covers 16; on the
+// eighth and the quarter sizes, a window whose row fills one 8-byte part of a vector.
 constexpr int kCoarsestLevel = kLevels - 1;
 constexpr int kCoarsestWindow = 4;
-constexpr int kEighthWindow = 8;
-constexpr int kQuarterWindow = 8;
+constexpr int kRefineWindow = 8;
 
 int length(Vec v) { return std::abs(v.x) + std::abs(v.y); }
 
@@ -50,14 +50,6 @@ Vec window_origin(const Level& level, int k, int size, int bx, int by) {
   const int x = ((bx * kBlockSide + half_block) >> k) - size / 2;
   const int y = ((by * kBlockSide + half_block) >> k) - size / 2;
   return {std::clamp(x, 0, level.width - size), std::clamp(y, 0, level.height - size)};
-}
-
-// The SAD of the window's rows of even index: the levels below full size are smooth enough for
-// half the rows to rank nine vectors one pixel apart as all of them do, at half the cost.
-template <int Size>
-uint32_t level_cost(const Level& second, const Level& first, Vec origin, Vec v) {
-  return window_sad<Size, Size / 2>(second.row(origin.y) + origin.x, 2 * second.stride,
-                                    first.row(origin.y + v.y) + origin.x + v.x, 2 * first.stride);
 }
 
 constexpr int kMaxCoarsestWidth = 2 * (OFE_MAX_RANGE_X >> kCoarsestLevel) + 1;
@@ -184,25 +176,62 @@ class CoarsestRow {
   CoarsestCosts halves_[2] = {};
 };
 
-// The best of the nine vectors around twice `coarser`.
-template <int Size>
-Vec refine(const Level& second, const Level& first, Vec origin, Vec coarser) {
-  const Vec centre = clamp({2 * coarser.x, 2 * coarser.y}, first.limit);
-  Best best;
-  for (int y = -1; y <= 1; ++y) {
-    for (int x = -1; x <= 1; ++x) {
-      const Vec v = clamp({centre.x + x, centre.y + y}, first.limit);
-      best.offer(v, level_cost<Size>(second, first, origin, v));
-    }
-  }
-  return best.vector;
+// The 8 bytes from p + i in each 8-byte part i of a vector.
+ZSU_INLINE u8v staggered(const uint8_t* p) {
+  return shuffle(load<u8v>(p), u8v{}, [](int i) { return i / 8 + i % 8; });
 }
 
-template <int Size>
+// The best of the nine vectors around twice `coarser`, one pixel apart, for the window at
+// `origin`: by the rule of Best, of the vectors tried row after row. A vector's cost is the SAD of
+// the window's rows of even index: the levels below full size are smooth enough for half the rows
+// to rank nine vectors one pixel apart as all of them do, at half the cost. A row of vectors is
+// summed in the parts of vectors, a part for each vector, so that each searched row is read once
+// for the three, from a column before the first window to one after the last.
+Vec refine(const Level& second, const Level& first, Vec origin, Vec coarser) {
+  constexpr int kRows = kRefineWindow / 2;
+  constexpr int kParts = kLanes<u64v>;
+  constexpr int kSteps = 3;
+  constexpr int kVectors = (kSteps + kParts - 1) / kParts;
+  const Vec limit = first.limit;
+  const Vec centre = clamp({2 * coarser.x, 2 * coarser.y}, limit);
+  // A step past a limit is left out: clamped, it would try the middle step's vector again, and
+  // without it the others keep their order.
+  const int first_x = centre.x > -limit.x ? 0 : 1;
+  const int first_y = centre.y > -limit.y ? 0 : 1;
+  const int end_x = centre.x < limit.x ? kSteps : kSteps - 1;
+  const int end_y = centre.y < limit.y ? kSteps : kSteps - 1;
+
+  u8v matched[kRows];
+  for (int r = 0; r < kRows; ++r) {
+    matched[r] = as<u8v>(splat<u64v>(load<uint64_t>(second.row(origin.y + 2 * r) + origin.x)));
+  }
+  // The least of the cost, the length and the place in the order: the vector that Best keeps.
+  static_assert(OFE_MAX_RANGE_X + OFE_MAX_RANGE_Y < 1 << 12, "A length fits in its 12 bits");
+  uint64_t least = UINT64_MAX;
+  for (int sy = first_y; sy < end_y; ++sy) {
+    const int y = centre.y + sy - 1;
+    const uint8_t* searched = first.row(origin.y + y) + origin.x + centre.x - 1;
+    for (int k = 0; k < kVectors; ++k) {
+      u64v costs{};
+      for (int r = 0; r < kRows; ++r) {
+        costs += sad(staggered(searched + 2 * r * first.stride + k * kParts), matched[r]);
+      }
+      for (int part = 0; part < kParts; ++part) {
+        const int sx = k * kParts + part;
+        if (sx < first_x || sx >= end_x) continue;
+        const uint64_t length_bits = static_cast<uint64_t>(length({centre.x + sx - 1, y})) << 4;
+        least = std::min(least, costs[part] << 16 | length_bits | (kSteps * sy + sx));
+      }
+    }
+  }
+  const int step = static_cast<int>(least & 15);
+  return {centre.x + step % kSteps - 1, centre.y + step / kSteps - 1};
+}
+
 Vec refine_at(const SearchInput& input, int k, int bx, int by, Vec coarser) {
   const Level& second = input.second->levels[k];
-  return refine<Size>(second, input.first->levels[k], window_origin(second, k, Size, bx, by),
-                      coarser);
+  const Vec origin = window_origin(second, k, kRefineWindow, bx, by);
+  return refine(second, input.first->levels[k], origin, coarser);
 }
 
 // Refined down to the quarter size only: the fine step's walk finds the last pixels at full size,
@@ -211,8 +240,8 @@ Vec refine_at(const SearchInput& input, int k, int bx, int by, Vec coarser) {
 Vec coarse_vector(const SearchInput& input, int bx, int by, CoarsestRow& coarsest) {
   const Level& second = input.second->levels[kCoarsestLevel];
   Vec v = coarsest.search(window_origin(second, kCoarsestLevel, kCoarsestWindow, bx, by));
-  v = refine_at<kEighthWindow>(input, 3, bx, by, v);
-  v = refine_at<kQuarterWindow>(input, 2, bx, by, v);
+  v = refine_at(input, 3, bx, by, v);
+  v = refine_at(input, 2, bx, by, v);
   return {4 * v.x, 4 * v.y};
 }
 
