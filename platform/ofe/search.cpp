@@ -85,18 +85,37 @@ Vec least_vector(const CoarsestCosts& costs, Vec limit) {
     least_row[chunk] = row;
   }
 
-  Best best;
-  for (int x = 0; x < width; ++x) {
-    const Vec v{x - limit.x, least_row[x / kChunk][x % kChunk] - limit.y};
-    const uint32_t cost = least[x / kChunk][x % kChunk];
-    // Of equal costs and lengths, the one in an earlier row was found first.
-    const bool better =
-        cost < best.cost ||
-        (cost == best.cost && (length(v) < length(best.vector) ||
-                               (length(v) == length(best.vector) && v.y < best.vector.y)));
-    if (better) best = {v, cost};
+  // Of equal costs and lengths, the one in an earlier row was found first, and of those the one
+  // in an earlier column: the least of cost, length, row and column, packed in a word per column.
+  constexpr int kColumnBits = 5;
+  constexpr int kRowBits = 3;
+  constexpr int kLengthBits = 5;
+  static_assert(kMaxCoarsestWidth <= 1 << kColumnBits && kMaxCoarsestHeight <= 1 << kRowBits);
+  static_assert((OFE_MAX_RANGE_X + OFE_MAX_RANGE_Y) >> kCoarsestLevel < 1 << kLengthBits);
+  static_assert(16 + kLengthBits + kRowBits + kColumnBits <= 32, "Costs are 16-bit lanes");
+  const auto distance = [](u32v a, uint32_t b) { return abs_diff(a, splat<u32v>(b)); };
+  constexpr int kHalfChunk = kLanes<u32v>;
+  u32v keys = splat<u32v>(UINT32_MAX);
+  for (int chunk = 0; chunk < chunks; ++chunk) {
+    for (int half = 0; half < 2; ++half) {
+      const auto widened = [half](u16v v) {
+        return as<u32v>(half == 0 ? zip_lower(v, u16v{}) : zip_upper(v, u16v{}));
+      };
+      const u32v column = iota<u32v>() + static_cast<uint32_t>(chunk * kChunk + half * kHalfChunk);
+      const u32v row = widened(least_row[chunk]);
+      const u32v length = distance(column, limit.x) + distance(row, limit.y);
+      const u32v key = ((widened(least[chunk]) << kLengthBits | length) << kRowBits | row)
+                           << kColumnBits |
+                       column;
+      keys = min(keys, column < static_cast<uint32_t>(width) ? key : splat<u32v>(UINT32_MAX));
+    }
   }
-  return best.vector;
+  uint32_t least_key = UINT32_MAX;
+  for (int i = 0; i < kHalfChunk; ++i) least_key = std::min(least_key, keys[i]);
+  constexpr uint32_t kColumnMask = (1 << kColumnBits) - 1;
+  constexpr uint32_t kRowMask = (1 << kRowBits) - 1;
+  return {static_cast<int>(least_key & kColumnMask) - limit.x,
+          static_cast<int>(least_key >> kColumnBits & kRowMask) - limit.y};
 }
 
 // The costs of every vector within the limits for a window of Rows x Cols at `origin`, in `costs`.
