@@ -195,9 +195,11 @@ class CoarsestRow {
   CoarsestCosts halves_[2] = {};
 };
 
-// The 8 bytes from p + i in each 8-byte part i of a vector.
+constexpr int kPartBytes = sizeof(uint64_t);
+
+// The kPartBytes bytes from p + i in each part i of a vector.
 ZSU_INLINE u8v staggered(const uint8_t* p) {
-  return shuffle(load<u8v>(p), u8v{}, [](int i) { return i / 8 + i % 8; });
+  return shuffle(load<u8v>(p), u8v{}, [](int i) { return i / kPartBytes + i % kPartBytes; });
 }
 
 // The best of the nine vectors around twice `coarser`, one pixel apart, for the window at
@@ -211,6 +213,7 @@ Vec refine(const Level& second, const Level& first, Vec origin, Vec coarser) {
   constexpr int kParts = kLanes<u64v>;
   constexpr int kSteps = 3;
   constexpr int kVectors = (kSteps + kParts - 1) / kParts;
+  static_assert(kRefineWindow == kPartBytes);
   const Vec limit = first.limit;
   const Vec centre = clamp({2 * coarser.x, 2 * coarser.y}, limit);
   // A step past a limit is left out: clamped, it would try the middle step's vector again, and
@@ -224,8 +227,12 @@ Vec refine(const Level& second, const Level& first, Vec origin, Vec coarser) {
   for (int r = 0; r < kRows; ++r) {
     matched[r] = as<u8v>(splat<u64v>(load<uint64_t>(second.row(origin.y + 2 * r) + origin.x)));
   }
-  // The least of the cost, the length and the place in the order: the vector that Best keeps.
-  static_assert(OFE_MAX_RANGE_X + OFE_MAX_RANGE_Y < 1 << 12, "A length fits in its 12 bits");
+  // The least of the cost, the length and the place in the order, packed in a word: the vector
+  // that Best keeps.
+  constexpr int kLengthBits = 12;
+  constexpr int kPlaceBits = 4;
+  static_assert(OFE_MAX_RANGE_X + OFE_MAX_RANGE_Y < 1 << kLengthBits);
+  static_assert(kSteps * kSteps <= 1 << kPlaceBits);
   uint64_t least = UINT64_MAX;
   for (int sy = first_y; sy < end_y; ++sy) {
     const int y = centre.y + sy - 1;
@@ -238,12 +245,16 @@ Vec refine(const Level& second, const Level& first, Vec origin, Vec coarser) {
       for (int part = 0; part < kParts; ++part) {
         const int sx = k * kParts + part;
         if (sx < first_x || sx >= end_x) continue;
-        const uint64_t length_bits = static_cast<uint64_t>(length({centre.x + sx - 1, y})) << 4;
-        least = std::min(least, costs[part] << 16 | length_bits | (kSteps * sy + sx));
+        const int vector_length = length({centre.x + sx - 1, y});
+        const int place = kSteps * sy + sx;
+        const uint64_t key = (costs[part] << kLengthBits | static_cast<uint64_t>(vector_length))
+                                 << kPlaceBits |
+                             static_cast<uint64_t>(place);
+        least = std::min(least, key);
       }
     }
   }
-  const int step = static_cast<int>(least & 15);
+  const int step = static_cast<int>(least & ((1 << kPlaceBits) - 1));
   return {centre.x + step % kSteps - 1, centre.y + step / kSteps - 1};
 }
 
