@@ -215,8 +215,10 @@ class Frames {
     }
   }
 
-  // Every phase pair in turn within the search range, or further.
+  // Every phase pair in turn within the search range, or further. Every third column repeats the
+  // vector of the row above, so that blocks there have one vector for both candidates.
   void make_vectors(Case::Vectors kind) {
+    const size_t stride = field_width_ + 3;
     constexpr int kEnds[] = {-128, -127, -97, -49, 49, 97, 126, 127};
     for (size_t i = 0; i < vectors_.size(); ++i) {
       int x = pick(-24, 23) * 4 + static_cast<int>(i % 4);
@@ -226,6 +228,7 @@ class Frames {
         y = kind == Case::kExtreme ? kEnds[pick(0, 7)] : pick(-128, 127);
       }
       vectors_[i] = {static_cast<int8_t>(x), static_cast<int8_t>(y)};
+      if (i >= stride && i % stride % 3 == 0) vectors_[i] = vectors_[i - stride];
     }
   }
 

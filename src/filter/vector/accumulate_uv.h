@@ -22,7 +22,8 @@ ZSU_INLINE void update_cand_uv_row(const Candidate& cand, const uint8_t* prev, i
   }
 }
 
-template <bool EDGE_Y, blk_compute_out_t COMPUTE_OUT>
+// With SHARED, the upper candidate's plane holds the blend factors of both (accumulate_y.h).
+template <bool EDGE_Y, bool SHARED, blk_compute_out_t COMPUTE_OUT>
 ZSU_INLINE void update_cand_uv_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int out_begin,
                                        int out_end, const Candidate (&cands)[kNumCandidates],
                                        const Lookahead& ahead) {
@@ -41,10 +42,10 @@ ZSU_INLINE void update_cand_uv_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int ou
   for (int i = 0; i < rows; ++i) {
     for (const uint8_t* cand : ahead.cand_uv) prefetch_span(cand + i * ahead.cand_uv_stride);
     u16v sum[kSpanWords] = {};
-    for (const Candidate& cand : cands) {
+    for (int c = 0; c < (SHARED ? 1 : kNumCandidates); ++c) {
       // A row outside the frame has no weight, and may lie outside the padding too.
-      if (EDGE_Y && !get_row_inside(cand, 2 * i, height)) continue;
-      update_cand_uv_row(cand, prev_rows[&cand - cands] + i * ptrdiff_t{prev.stride_}, i, sum);
+      if (EDGE_Y && !get_row_inside(cands[c], 2 * i, height)) continue;
+      update_cand_uv_row(cands[c], prev_rows[c] + i * ptrdiff_t{prev.stride_}, i, sum);
     }
     update_generic_acc_curr_cand(scratch.cand_uv_sum[i], sum, own);
     if constexpr (COMPUTE_OUT != BLK_COMPUTE_NONE) {

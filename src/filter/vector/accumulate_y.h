@@ -64,11 +64,16 @@ ZSU_INLINE bool get_row_inside(const Candidate& cand, int t, int height) {
   return static_cast<unsigned>(cand.pos_y + t) < static_cast<unsigned>(height);
 }
 
-// Row t of one candidate: adds its weighted displaced luma and its blend factors to `sum` and
-// `total`, and its frame-SAD terms to `frame_sad`; leaves the blend factors in its plane if `keep`.
-template <bool EDGE_X>
-ZSU_INLINE void update_cand_row(const Candidate& cand, int t, bool keep, u16v* sum, u16v* total,
-                                u64v& frame_sad) {
+// Row t of the candidates of `group`, which share one vector and so their displaced luma, scores
+// and Gaussian weights: only their spatial weights differ. Adds their weighted displaced luma and
+// blend factors to `sum` and `total`, and each one's frame-SAD terms to `frame_sad`; leaves the
+// blend factors, summed over the group, in the first one's plane if `keep`. Summed before they
+// weigh the luma, the factors give the same words as each weighing it in turn, as products and
+// sums of 16-bit lanes wrap alike.
+template <bool EDGE_X, int N>
+ZSU_INLINE void update_cand_row(const Candidate* const (&group)[N], int t, bool keep, u16v* sum,
+                                u16v* total, u64v& frame_sad) {
+  const Candidate& cand = *group[0];
   const uint8_t* term_row = cand.bf + t * kBfRowBytes;
   const uint8_t* gaussian_row = cand.gaussian + t * kGaussianRowBytes;
   u8v terms[kSpanBytes];
@@ -76,22 +81,32 @@ ZSU_INLINE void update_cand_row(const Candidate& cand, int t, bool keep, u16v* s
 
   // The strip's rows start at a multiple of 4 sub-positions, which then grow by one every 4 rows.
   const int sub_row = (t / kCellSize) * BLK_SIZE;
-  const uint16_t* const wts[] = {cand.wts[0] + sub_row, cand.wts[1] + sub_row};
+  const uint16_t* wts[N][2];
+  for (int k = 0; k < N; ++k) {
+    wts[k][0] = group[k]->wts[0] + sub_row;
+    wts[k][1] = group[k]->wts[1] + sub_row;
+  }
   const uint8_t* prev = cand.prev + t * cand.prev_stride;
   uint16_t* factors = get_bf_words(cand.bf, t);
 
   for (int v = 0; v < kSpanBytes; ++v) {
     u8v counted = terms[v];
     if constexpr (EDGE_X) counted &= cand.col_mask[v];
-    if (cand.in_field) frame_sad += sad(counted, u8v{});
+    for (const Candidate* member : group) {
+      if (member->in_field) frame_sad += sad(counted, u8v{});
+    }
 
     // Twice the Gaussian weight times the spatial weight shifted by 9, in the upper half. The
     // weights are widened as they are loaded, which needs no shuffle across the vector.
     for (int half = 0; half < 2; ++half) {
       const int w = v * 2 + half;
       const int part = w / kPartWords;
-      const u16v spatial = load<u16v>(wts[part] + (w - part * kPartWords) * kWordLanes);
-      u16v factor = mul_high(load_widened(gaussian_row + w * kWordLanes), spatial);
+      const u16v gaussian = load_widened(gaussian_row + w * kWordLanes);
+      u16v factor{};
+      for (int k = 0; k < N; ++k) {
+        factor +=
+            mul_high(gaussian, load<u16v>(wts[k][part] + (w - part * kPartWords) * kWordLanes));
+      }
       if constexpr (EDGE_X) factor &= cand.col_mask_words[w];
       if (keep) store(factors + w * kWordLanes, factor);
       sum[w] += factor * load_widened(prev + w * kWordLanes);
@@ -116,7 +131,9 @@ ZSU_INLINE void update_generic_acc_next_cand(uint16_t* acc, const u16v* contribu
   }
 }
 
-template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
+// With SHARED, both candidates have one vector: they are weighed as one, with the scores and
+// planes of the upper one, which also takes the summed blend factors for the chroma step.
+template <bool EDGE_Y, bool EDGE_X, bool SHARED, blk_compute_out_t COMPUTE_OUT>
 ZSU_INLINE void update_cand_y_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int out_begin, int out_end,
                                       const Candidate (&cands)[kNumCandidates],
                                       const Lookahead& ahead) {
@@ -135,12 +152,17 @@ ZSU_INLINE void update_cand_y_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int out
     const bool keep = t % 2 == 0;
     u16v sum[kSpanWords] = {};
     u16v total[kSpanWords] = {};
-    for (const Candidate& cand : cands) {
+    for (int c = 0; c < (SHARED ? 1 : kNumCandidates); ++c) {
+      const Candidate& cand = cands[c];
       if (EDGE_Y && !get_row_inside(cand, t, height)) {
         if (keep) __builtin_memset(get_bf_words(cand.bf, t), 0, kBfRowBytes);
         continue;
       }
-      update_cand_row<EDGE_X>(cand, t, keep, sum, total, frame_sad);
+      if constexpr (SHARED) {
+        update_cand_row<EDGE_X>({&cands[kUpper], &cands[kCentral]}, t, keep, sum, total, frame_sad);
+      } else {
+        update_cand_row<EDGE_X>({&cand}, t, keep, sum, total, frame_sad);
+      }
     }
 
     update_generic_acc_curr_cand(scratch.cand_y_sum[t], sum, own);

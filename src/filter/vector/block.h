@@ -145,22 +145,11 @@ ZSU_INLINE void prefetch_out(const process_blk_ctx_t& ctx, int pos_x) {
   }
 }
 
-// Where both vectors are the same, so are the scores: the central candidate takes the upper one's.
-ZSU_INLINE void copy_scores(const Candidate& from, const Candidate& to) {
-  for (int t = 0; t < BLK_SIZE; ++t) {
-    for (int v = 0; v < kSpanBytes; ++v) {
-      store(to.bf + t * kBfRowBytes + v * kBytes,
-            load<u8v>(from.bf + t * kBfRowBytes + v * kBytes));
-      store(to.gaussian + t * kGaussianRowBytes + v * kBytes,
-            load<u8v>(from.gaussian + t * kGaussianRowBytes + v * kBytes));
-    }
-  }
-}
-
 // EDGE_Y and EDGE_X are the border classes of the strip and of the block: whether a candidate's
 // pixels or quarter-size cells may lie outside the frame in that direction for a vector in reach.
-// Only then are rows, columns and cells tested.
-template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
+// Only then are rows, columns and cells tested. SHARED says that the block's two vectors are the
+// same, and so are its candidates' scores: they are scored once and weighed as one.
+template <bool EDGE_Y, bool EDGE_X, bool SHARED, blk_compute_out_t COMPUTE_OUT>
 [[gnu::noinline]] void process_blk(process_blk_ctx_t& ctx, int pos_x, mv_t mv_u, mv_t mv_c) {
   constexpr bool kEdge = EDGE_Y || EDGE_X;
   Candidate cands[kNumCandidates];
@@ -171,10 +160,8 @@ template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
   const Candidate& upper = cands[kUpper];
   compute_bf<kEdge>(bf_ctx, ctx.in_frame_prev_ds, upper.pos_y, upper.pos_x, upper.bf,
                     upper.gaussian);
-  const Candidate& central = cands[kCentral];
-  if (mv_u.x == mv_c.x && mv_u.y == mv_c.y) {
-    copy_scores(upper, central);
-  } else {
+  if constexpr (!SHARED) {
+    const Candidate& central = cands[kCentral];
     compute_bf<kEdge>(bf_ctx, ctx.in_frame_prev_ds, central.pos_y, central.pos_x, central.bf,
                       central.gaussian);
   }
@@ -187,9 +174,19 @@ template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
   const int out_end = own_end == width ? width : own_end & -kWindowAlignment;
   const int out_begin = ctx.finished_x;
   const Lookahead ahead = get_lookahead(ctx, pos_x, cands);
-  update_cand_y_sum_tbf<EDGE_Y, EDGE_X, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands, ahead);
-  update_cand_uv_sum_tbf<EDGE_Y, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands, ahead);
+  update_cand_y_sum_tbf<EDGE_Y, EDGE_X, SHARED, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands,
+                                                             ahead);
+  update_cand_uv_sum_tbf<EDGE_Y, SHARED, COMPUTE_OUT>(ctx, pos_x, out_begin, out_end, cands, ahead);
   if constexpr (COMPUTE_OUT != BLK_COMPUTE_NONE) ctx.finished_x = out_end;
+}
+
+// The kernel of a class, for one vector or two.
+template <bool EDGE_Y, bool EDGE_X, blk_compute_out_t COMPUTE_OUT>
+ZSU_INLINE void process_blk(process_blk_ctx_t& ctx, int pos_x, mv_t mv_u, mv_t mv_c) {
+  if (mv_u.x == mv_c.x && mv_u.y == mv_c.y) {
+    return process_blk<EDGE_Y, EDGE_X, true, COMPUTE_OUT>(ctx, pos_x, mv_u, mv_c);
+  }
+  process_blk<EDGE_Y, EDGE_X, false, COMPUTE_OUT>(ctx, pos_x, mv_u, mv_c);
 }
 
 // Picks the kernel: by the block's class, unless a vector reaches further than the classes allow
