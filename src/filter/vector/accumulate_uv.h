@@ -40,7 +40,9 @@ ZSU_INLINE void update_cand_uv_sum_tbf(process_blk_ctx_t& ctx, int pos_x, int ou
 
   const out_plane_t plane = get_out_plane_uv(ctx);
   for (int i = 0; i < rows; ++i) {
-    for (const uint8_t* cand : ahead.cand_uv) prefetch_span(cand + i * ahead.cand_uv_stride);
+    for (int c = 0; c < ahead.cands; ++c) {
+      prefetch_span(ahead.cand_uv[c] + i * ahead.cand_uv_stride);
+    }
     u16v sum[kSpanWords] = {};
     for (int c = 0; c < (SHARED ? 1 : kNumCandidates); ++c) {
       // A row outside the frame has no weight, and may lie outside the padding too.

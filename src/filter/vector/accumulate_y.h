@@ -32,6 +32,7 @@ struct Candidate {
 struct Lookahead {
   const uint8_t* cand_y[kNumCandidates];
   const uint8_t* cand_uv[kNumCandidates];
+  int cands;  // Those of different places: 1 when both candidates displace the span alike.
   ptrdiff_t cand_y_stride;
   ptrdiff_t cand_uv_stride;
   const uint8_t* curr_y;
@@ -48,7 +49,7 @@ ZSU_INLINE void prefetch_span(const uint8_t* first) {
 
 // Luma row t's share.
 ZSU_INLINE void prefetch_row(const Lookahead& ahead, int t) {
-  for (const uint8_t* cand : ahead.cand_y) prefetch_span(cand + t * ahead.cand_y_stride);
+  for (int c = 0; c < ahead.cands; ++c) prefetch_span(ahead.cand_y[c] + t * ahead.cand_y_stride);
   prefetch(ahead.curr_y + t * ahead.curr_y_stride);
   if (t % 2 == 0) prefetch(ahead.curr_uv + t / 2 * ahead.curr_uv_stride);
 }

@@ -120,6 +120,7 @@ ZSU_INLINE Lookahead get_lookahead(const process_blk_ctx_t& ctx, int pos_x,
     ahead.cand_y[c] = prev.y.at(next.x, next.y);
     ahead.cand_uv[c] = get_displaced_uv(prev.u, next.x, next.y);
   }
+  ahead.cands = ahead.cand_y[kUpper] == ahead.cand_y[kCentral] ? 1 : kNumCandidates;
   ahead.cand_y_stride = prev.y.stride_;
   ahead.cand_uv_stride = prev.u.stride_;
   const int x = get_prefetch_column(ctx, pos_x) + BLK_SIZE - 1;
