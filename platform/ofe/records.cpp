@@ -21,14 +21,16 @@ ofeOpticalFlowStats stats_record(const BlockResult& block, int sub) {
   return {.nSad = block.sad[sub], .nZeroSad = block.zero_sad[sub], .nCost = block.cost};
 }
 
-// The records of one 8x8 block, at `index` in the buffers.
-void write_record(const BlockResult& block, int sub_x, int sub_y, int index,
-                  const RecordBuffers& out) {
-  const uint32_t vector = vector_record(block.vector);
-  std::memcpy(out.vectors + index * kVectorRecordBytes, &vector, sizeof vector);
-  if (!out.stats) return;
-  const ofeOpticalFlowStats stats = stats_record(block, sub_y * kSubsPerSide + sub_x);
-  std::memcpy(out.stats + index * kStatsRecordBytes, &stats, sizeof stats);
+// The first `count` of a block's records in one line pair, to `index` on in their buffer. A whole
+// block's are copied at a size that the compiler knows, and makes a few stores of.
+template <class Record, int kCount>
+void copy_records(const Record (&from)[kCount], int count, int index, uint8_t* to) {
+  uint8_t* at = to + index * sizeof(Record);
+  if (count == kCount) {
+    std::memcpy(at, from, sizeof from);
+  } else {
+    std::memcpy(at, from, count * sizeof(Record));
+  }
 }
 
 }  // namespace
@@ -38,21 +40,30 @@ void write_block_row(const Grid& grid, const BlockResult* row, int by, int bx0, 
   constexpr int kLinePairsPerBlock = kBlockSide / kUnitSide;
   constexpr int kUnitsPerBlock = kBlockSide / kUnitSide;
   constexpr int kSubsPerUnit = kUnitSide / kSubSide;
-  // The last block of a row may reach past the last unit.
-  const int first_unit = bx0 * kUnitsPerBlock;
-  const int end_unit = std::min(bx1 * kUnitsPerBlock, grid.records_per_line_pair / kRecordsPerUnit);
+  constexpr int kBlockRecords = kUnitsPerBlock * kRecordsPerUnit;  // Of a block in a line pair.
+  static_assert(sizeof(uint32_t) == kVectorRecordBytes);
+  const int units = grid.records_per_line_pair / kRecordsPerUnit;
   for (int pair = 0; pair < kLinePairsPerBlock; ++pair) {
     const int first = (by * kLinePairsPerBlock + pair) * grid.records_per_line_pair;
-    const int sub_y = pair * kSubsPerUnit;
-    for (int unit = first_unit; unit < end_unit; ++unit) {
-      const BlockResult& block = row[unit / kUnitsPerBlock];
-      const int sub_x = unit % kUnitsPerBlock * kSubsPerUnit;
-      const int index = first + unit * kRecordsPerUnit;
-      // Top-left, bottom-left, top-right, bottom-right.
-      write_record(block, sub_x, sub_y, index, out);
-      write_record(block, sub_x, sub_y + 1, index + 1, out);
-      write_record(block, sub_x + 1, sub_y, index + 2, out);
-      write_record(block, sub_x + 1, sub_y + 1, index + 3, out);
+    for (int bx = bx0; bx < bx1; ++bx) {
+      const BlockResult& block = row[bx];
+      // The last block of a row may reach past the last unit: it has one or two.
+      const int count = std::min(kUnitsPerBlock, units - bx * kUnitsPerBlock) * kRecordsPerUnit;
+      const int index = first + bx * kBlockRecords;
+      uint32_t vectors[kBlockRecords];
+      std::fill_n(vectors, kBlockRecords, vector_record(block.vector));
+      copy_records(vectors, count, index, out.vectors);
+      if (!out.stats) continue;
+      ofeOpticalFlowStats stats[kBlockRecords];
+      for (int r = 0; r < kBlockRecords; ++r) {
+        // Each unit's top-left, bottom-left, top-right and bottom-right 8x8 block.
+        const int unit = r / kRecordsPerUnit;
+        const int corner = r % kRecordsPerUnit;
+        const int sub_x = unit * kSubsPerUnit + corner / kSubsPerUnit;
+        const int sub_y = pair * kSubsPerUnit + corner % kSubsPerUnit;
+        stats[r] = stats_record(block, sub_y * kSubsPerSide + sub_x);
+      }
+      copy_records(stats, count, index, out.stats);
     }
   }
 }
