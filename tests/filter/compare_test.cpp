@@ -216,7 +216,8 @@ class Frames {
   }
 
   // Every phase pair in turn within the search range, or further. Every third column repeats the
-  // vector of the row above, so that blocks there have one vector for both candidates.
+  // vector of the row above, and the column after it that of its left: blocks there have one
+  // vector for both candidates, two of them side by side.
   void make_vectors(Case::Vectors kind) {
     const size_t stride = field_width_ + 3;
     constexpr int kEnds[] = {-128, -127, -97, -49, 49, 97, 126, 127};
@@ -229,6 +230,7 @@ class Frames {
       }
       vectors_[i] = {static_cast<int8_t>(x), static_cast<int8_t>(y)};
       if (i >= stride && i % stride % 3 == 0) vectors_[i] = vectors_[i - stride];
+      if (i % stride % 3 == 1) vectors_[i] = vectors_[i - 1];
     }
   }
 

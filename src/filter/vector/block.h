@@ -146,6 +146,25 @@ ZSU_INLINE void prefetch_out(const process_blk_ctx_t& ctx, int pos_x) {
   }
 }
 
+// A block of one vector in the class that tests nothing keeps the scores of its window's centres
+// in the second candidate's planes, which it does not use. Those hold the scores of the next
+// block's span too, for the same vector: the next block, if it has that vector and that class,
+// spreads its planes from them in place of scoring its own window.
+ZSU_INLINE void score_one_vector(process_blk_ctx_t& ctx, const bf_ctx_t& bf_ctx, int pos_x, mv_t mv,
+                                 const Candidate& cand) {
+  static_assert(sizeof(Scratch::gaussian[kCentral]) >= kKeptCentreBytes);
+  uint8_t* kept = ctx.static_scratch->gaussian[kCentral];
+  if (ctx.kept_x == pos_x - BLK_SIZE && ctx.kept_vector.x == mv.x && ctx.kept_vector.y == mv.y) {
+    spread_kept_bf(bf_ctx, cand.pos_y, cand.pos_x, kept, cand.bf, cand.gaussian);
+    ctx.kept_x = kNoneKept;  // They reach no further.
+    return;
+  }
+  compute_bf<false>(bf_ctx, ctx.in_frame_prev_ds, cand.pos_y, cand.pos_x, cand.bf, cand.gaussian,
+                    kept);
+  ctx.kept_x = pos_x;
+  ctx.kept_vector = mv;
+}
+
 // EDGE_Y and EDGE_X are the border classes of the strip and of the block: whether a candidate's
 // pixels or quarter-size cells may lie outside the frame in that direction for a vector in reach.
 // Only then are rows, columns and cells tested. SHARED says that the block's two vectors are the
@@ -159,8 +178,12 @@ template <bool EDGE_Y, bool EDGE_X, bool SHARED, blk_compute_out_t COMPUTE_OUT>
 
   const bf_ctx_t bf_ctx = load_curr_ds_wx32(ctx, pos_x, kEdge);
   const Candidate& upper = cands[kUpper];
-  compute_bf<kEdge>(bf_ctx, ctx.in_frame_prev_ds, upper.pos_y, upper.pos_x, upper.bf,
-                    upper.gaussian);
+  if constexpr (SHARED && !kEdge) {
+    score_one_vector(ctx, bf_ctx, pos_x, mv_u, upper);
+  } else {
+    compute_bf<kEdge>(bf_ctx, ctx.in_frame_prev_ds, upper.pos_y, upper.pos_x, upper.bf,
+                      upper.gaussian);
+  }
   if constexpr (!SHARED) {
     const Candidate& central = cands[kCentral];
     compute_bf<kEdge>(bf_ctx, ctx.in_frame_prev_ds, central.pos_y, central.pos_x, central.bf,

@@ -45,6 +45,7 @@ constexpr int kWordLanes = kLanes<u16v>;
 // The centres of one pairing: its row k and column l at centres[k][pairing_x * kCentreLanes + l].
 // A row is a 64-byte table for the look-up that spreads it over the pixels.
 using CentreRows = uint8_t[kCentreRows][2 * kCentreLanes];
+static_assert(sizeof(CentreRows) * 2 <= kKeptCentreBytes);
 
 // Which pairs of a pairing count, at an edge: by row of the window, and the window columns from
 // col_begin up to col_end.
@@ -160,20 +161,26 @@ BF_INLINE void score_pairing(const bf_ctx_t& ctx, const ds_window_t& prev, int p
   }
 }
 
-// For each pixel of a span row, the byte of its centre in a row of CentreRows.
+// For each pixel of a span row, the byte of its centre in a row of CentreRows, whose centres start
+// FIRST centres before the span's own: 0, or those of the span a block to the left.
 struct ExpandIndex {
   alignas(64) uint8_t bytes[kSpan];
 };
 
-template <int ALIGNMENT_X>
+template <int ALIGNMENT_X, int FIRST>
 constexpr ExpandIndex kExpandIndex = [] {
   ExpandIndex index{};
   for (int p = 0; p < kSpan; ++p) {
-    const int centre = (p + kCellSize / 2) / kCellSize;
+    const int centre = FIRST + (p + kCellSize / 2) / kCellSize;
     index.bytes[p] = get_pairing(p % kCellSize, ALIGNMENT_X) * kCentreLanes + centre;
   }
   return index;
 }();
+
+// The centres that a span a block further on starts at, and the last it reads: the scores of a
+// block's window hold them too.
+constexpr int kNextSpanCentre = BLK_SIZE / kCellSize;
+static_assert(kNextSpanCentre + kCentres + kNeighbours - 1 <= kCentreLanes);
 
 constexpr int kSpanVectors = kSpan / kBytes;
 using SpanRow = u8v[kSpanVectors];
@@ -191,36 +198,38 @@ constexpr int kUsedVectors =
 // from 8V on. The 16 bytes of each pairing from there are first copied into both halves of a
 // vector, so that the shuffle that spreads them stays inside each half: a byte shuffle of that kind
 // is one instruction, where one across the halves of two vectors takes several.
-template <int ALIGNMENT_X, int V>
+template <int ALIGNMENT_X, int FIRST, int V>
 BF_INLINE u8v spread_centres(const SpanRow& centres) {
   if constexpr (kSpanVectors == 1) {
-    return shuffle(centres[0], centres[0],
-                   [](int i) { return int{kExpandIndex<ALIGNMENT_X>.bytes[V * kBytes + i]}; });
+    return shuffle(centres[0], centres[0], [](int i) {
+      return int{kExpandIndex<ALIGNMENT_X, FIRST>.bytes[V * kBytes + i]};
+    });
   } else if constexpr (kSpanVectors == 2 && kCentreLanes == kBytes) {
     constexpr int kHalf = kBytes / 2;
-    constexpr int kFirst = V * kBytes / kCellSize;
+    constexpr int kFirst = FIRST + V * kBytes / kCellSize;
+    static_assert(kFirst + kHalf <= kCentreLanes);
     const auto window = [](int i) { return kFirst + i % kHalf; };
     const u8v first = shuffle(centres[0], centres[0], window);
     const u8v second = shuffle(centres[1], centres[1], window);
     return shuffle(first, second, [](int i) {
-      const int entry = kExpandIndex<ALIGNMENT_X>.bytes[V * kBytes + i];
+      const int entry = kExpandIndex<ALIGNMENT_X, FIRST>.bytes[V * kBytes + i];
       return entry / kCentreLanes * kBytes + i / kHalf * kHalf + entry % kCentreLanes - kFirst;
     });
   } else {
     alignas(64) uint8_t bytes[kSpan];
     for (int v = 0; v < kSpanVectors; ++v) store(bytes + v * kBytes, centres[v]);
-    return ByteTable{bytes}[load<u8v>(kExpandIndex<ALIGNMENT_X>.bytes + V * kBytes)];
+    return ByteTable{bytes}[load<u8v>(kExpandIndex<ALIGNMENT_X, FIRST>.bytes + V * kBytes)];
   }
 }
 
-template <int ALIGNMENT_X, int... V>
+template <int ALIGNMENT_X, int FIRST, int... V>
 BF_INLINE void spread_row(const SpanRow& centres, SpanRow& row, std::integer_sequence<int, V...>) {
-  ((row[V] = spread_centres<ALIGNMENT_X, V>(centres)), ...);
+  ((row[V] = spread_centres<ALIGNMENT_X, FIRST, V>(centres)), ...);
 }
 
 // The frame-SAD terms and Gaussian weights of one row of centres of one pairing down, spread over
 // the pixels of a span row.
-template <int ALIGNMENT_X>
+template <int ALIGNMENT_X, int FIRST>
 BF_INLINE void spread_scores(const bf_ctx_t& ctx, const ByteTable& gaussian_lut,
                              const uint8_t* centres, SpanRow& terms, SpanRow& weights) {
   const u8v thresh = splat<u8v>(ctx.sad_thresh);
@@ -235,8 +244,8 @@ BF_INLINE void spread_scores(const bf_ctx_t& ctx, const ByteTable& gaussian_lut,
     weight[v] = gaussian_lut[score];
   }
   constexpr auto kVectors = std::make_integer_sequence<int, kSpanVectors>{};
-  spread_row<ALIGNMENT_X>(term, terms, kVectors);
-  spread_row<ALIGNMENT_X>(weight, weights, kVectors);
+  spread_row<ALIGNMENT_X, FIRST>(term, terms, kVectors);
+  spread_row<ALIGNMENT_X, FIRST>(weight, weights, kVectors);
 }
 
 // Turns the scores of the centres into frame-SAD terms and Gaussian weights and spreads both over
@@ -245,7 +254,7 @@ BF_INLINE void spread_scores(const bf_ctx_t& ctx, const ByteTable& gaussian_lut,
 // 3, 0 and 1 for every k: unrolled over them, the loop knows each row's pairing, where testing it
 // per row and pairing took more than the stores. The loop over k stays rolled, as the code of all
 // the members together already fills the instruction cache.
-template <int ALIGNMENT_Y, int ALIGNMENT_X>
+template <int ALIGNMENT_Y, int ALIGNMENT_X, int FIRST>
 BF_INLINE void upsample_packed_bf(const bf_ctx_t& ctx, const CentreRows* centres, uint8_t* bf,
                                   uint8_t* gaussian) {
   const ByteTable gaussian_lut{ctx.gaussian_lut_s};
@@ -253,8 +262,8 @@ BF_INLINE void upsample_packed_bf(const bf_ctx_t& ctx, const CentreRows* centres
   for (int k = 0; k < kCentreRows; ++k) {
     SpanRow terms[kPairingsY], weights[kPairingsY];
     for (int pairing_y = 0; pairing_y < kPairingsY; ++pairing_y) {
-      spread_scores<ALIGNMENT_X>(ctx, gaussian_lut, centres[pairing_y][k], terms[pairing_y],
-                                 weights[pairing_y]);
+      spread_scores<ALIGNMENT_X, FIRST>(ctx, gaussian_lut, centres[pairing_y][k], terms[pairing_y],
+                                        weights[pairing_y]);
     }
     BF_UNROLL(4)
     for (int i = 0; i < kCellSize; ++i) {
@@ -273,38 +282,45 @@ BF_INLINE void upsample_packed_bf(const bf_ctx_t& ctx, const CentreRows* centres
 
 template <bool EDGE, int ALIGNMENT_Y, int ALIGNMENT_X>
 void compute_bf(const bf_ctx_t& ctx, const DsView& prev_ds, int pos_y, int pos_x, uint8_t* bf,
-                uint8_t* gaussian) {
+                uint8_t* gaussian, uint8_t* kept) {
   const ds_window_t prev = load_ds_wx32_from_addr<EDGE>(prev_ds, pos_y, pos_x);
   constexpr int kPairingsY = ALIGNMENT_Y == 0 ? 1 : 2;
   constexpr int kPairingsX = ALIGNMENT_X == 0 ? 1 : 2;
 
   // Without a second pairing across, the tables' upper halves are never looked up.
-  alignas(64) CentreRows centres[kPairingsY];
+  alignas(64) CentreRows own[kPairingsY];
+  auto* centres = kept ? reinterpret_cast<CentreRows*>(kept) : own;
   for (int pairing_y = 0; pairing_y < kPairingsY; ++pairing_y) {
     for (int pairing_x = 0; pairing_x < kPairingsX; ++pairing_x) {
       score_pairing<EDGE>(ctx, prev, pairing_y, pairing_x, centres[pairing_y]);
     }
   }
-  upsample_packed_bf<ALIGNMENT_Y, ALIGNMENT_X>(ctx, centres, bf, gaussian);
+  upsample_packed_bf<ALIGNMENT_Y, ALIGNMENT_X, 0>(ctx, centres, bf, gaussian);
 }
 
-#define MCNR_COMPUTE_BF_MEMBERS(EDGE, ALIGNMENT_Y)                                         \
-  template void compute_bf<EDGE, ALIGNMENT_Y, 0>(const bf_ctx_t&, const DsView&, int, int, \
-                                                 uint8_t*, uint8_t*);                      \
-  template void compute_bf<EDGE, ALIGNMENT_Y, 1>(const bf_ctx_t&, const DsView&, int, int, \
-                                                 uint8_t*, uint8_t*);                      \
-  template void compute_bf<EDGE, ALIGNMENT_Y, 2>(const bf_ctx_t&, const DsView&, int, int, \
-                                                 uint8_t*, uint8_t*);                      \
-  template void compute_bf<EDGE, ALIGNMENT_Y, 3>(const bf_ctx_t&, const DsView&, int, int, \
-                                                 uint8_t*, uint8_t*);
+template <int ALIGNMENT_Y, int ALIGNMENT_X>
+void spread_kept_bf(const bf_ctx_t& ctx, const uint8_t* kept, uint8_t* bf, uint8_t* gaussian) {
+  upsample_packed_bf<ALIGNMENT_Y, ALIGNMENT_X, kNextSpanCentre>(
+      ctx, reinterpret_cast<const CentreRows*>(kept), bf, gaussian);
+}
 
-MCNR_COMPUTE_BF_MEMBERS(false, 0)
-MCNR_COMPUTE_BF_MEMBERS(false, 1)
-MCNR_COMPUTE_BF_MEMBERS(false, 2)
-MCNR_COMPUTE_BF_MEMBERS(false, 3)
-MCNR_COMPUTE_BF_MEMBERS(true, 0)
-MCNR_COMPUTE_BF_MEMBERS(true, 1)
-MCNR_COMPUTE_BF_MEMBERS(true, 2)
-MCNR_COMPUTE_BF_MEMBERS(true, 3)
+#define MCNR_COMPUTE_BF_MEMBER(EDGE, ALIGNMENT_Y, ALIGNMENT_X)                                  \
+  template void compute_bf<EDGE, ALIGNMENT_Y, ALIGNMENT_X>(const bf_ctx_t&, const DsView&, int, \
+                                                           int, uint8_t*, uint8_t*, uint8_t*);
+#define MCNR_COMPUTE_BF_MEMBERS(ALIGNMENT_Y, ALIGNMENT_X)                                 \
+  MCNR_COMPUTE_BF_MEMBER(false, ALIGNMENT_Y, ALIGNMENT_X)                                 \
+  MCNR_COMPUTE_BF_MEMBER(true, ALIGNMENT_Y, ALIGNMENT_X)                                  \
+  template void spread_kept_bf<ALIGNMENT_Y, ALIGNMENT_X>(const bf_ctx_t&, const uint8_t*, \
+                                                         uint8_t*, uint8_t*);
+#define MCNR_COMPUTE_BF_ROW(ALIGNMENT_Y)  \
+  MCNR_COMPUTE_BF_MEMBERS(ALIGNMENT_Y, 0) \
+  MCNR_COMPUTE_BF_MEMBERS(ALIGNMENT_Y, 1) \
+  MCNR_COMPUTE_BF_MEMBERS(ALIGNMENT_Y, 2) \
+  MCNR_COMPUTE_BF_MEMBERS(ALIGNMENT_Y, 3)
+
+MCNR_COMPUTE_BF_ROW(0)
+MCNR_COMPUTE_BF_ROW(1)
+MCNR_COMPUTE_BF_ROW(2)
+MCNR_COMPUTE_BF_ROW(3)
 
 }  // namespace mcnr::ZSU_BACKEND

@@ -27,15 +27,24 @@ static_assert(kBfRowBytes * BLK_SIZE == sizeof(Scratch::bf[0]) &&
 // inside the picture and the sum is divided by 9; with EDGE only the pairs whose four cells lie
 // inside the current picture count, the sum is divided by their number, and a pixel without any has
 // s = 64.
+//
+// With `kept`, the scores of the window's centres stay there, kKeptCentreBytes of them. Without
+// EDGE they hold those of the span a block to the right too, for the same vector, as the centres
+// are scored a whole vector at a time: spread_kept_bf makes that span's planes from them.
+constexpr int kKeptCentreBytes = 2048;
+
 template <bool EDGE, int ALIGNMENT_Y, int ALIGNMENT_X>
 void compute_bf(const bf_ctx_t& ctx, const DsView& prev_ds, int pos_y, int pos_x, uint8_t* bf,
-                uint8_t* gaussian);
+                uint8_t* gaussian, uint8_t* kept);
 
-// The member for the phases of (pos_x, pos_y).
+template <int ALIGNMENT_Y, int ALIGNMENT_X>
+void spread_kept_bf(const bf_ctx_t& ctx, const uint8_t* kept, uint8_t* bf, uint8_t* gaussian);
+
+// The members for the phases of (pos_x, pos_y).
 template <bool EDGE>
 ZSU_INLINE void compute_bf(const bf_ctx_t& ctx, const DsView& prev_ds, int pos_y, int pos_x,
-                           uint8_t* bf, uint8_t* gaussian) {
-  using Member = void (*)(const bf_ctx_t&, const DsView&, int, int, uint8_t*, uint8_t*);
+                           uint8_t* bf, uint8_t* gaussian, uint8_t* kept = nullptr) {
+  using Member = void (*)(const bf_ctx_t&, const DsView&, int, int, uint8_t*, uint8_t*, uint8_t*);
   static constexpr Member kMembers[kCellSize][kCellSize] = {
       {compute_bf<EDGE, 0, 0>, compute_bf<EDGE, 0, 1>, compute_bf<EDGE, 0, 2>,
        compute_bf<EDGE, 0, 3>},
@@ -46,7 +55,18 @@ ZSU_INLINE void compute_bf(const bf_ctx_t& ctx, const DsView& prev_ds, int pos_y
       {compute_bf<EDGE, 3, 0>, compute_bf<EDGE, 3, 1>, compute_bf<EDGE, 3, 2>,
        compute_bf<EDGE, 3, 3>}};
   kMembers[get_ds_alignment(pos_y)][get_ds_alignment(pos_x)](ctx, prev_ds, pos_y, pos_x, bf,
-                                                             gaussian);
+                                                             gaussian, kept);
+}
+
+ZSU_INLINE void spread_kept_bf(const bf_ctx_t& ctx, int pos_y, int pos_x, const uint8_t* kept,
+                               uint8_t* bf, uint8_t* gaussian) {
+  using Member = void (*)(const bf_ctx_t&, const uint8_t*, uint8_t*, uint8_t*);
+  static constexpr Member kMembers[kCellSize][kCellSize] = {
+      {spread_kept_bf<0, 0>, spread_kept_bf<0, 1>, spread_kept_bf<0, 2>, spread_kept_bf<0, 3>},
+      {spread_kept_bf<1, 0>, spread_kept_bf<1, 1>, spread_kept_bf<1, 2>, spread_kept_bf<1, 3>},
+      {spread_kept_bf<2, 0>, spread_kept_bf<2, 1>, spread_kept_bf<2, 2>, spread_kept_bf<2, 3>},
+      {spread_kept_bf<3, 0>, spread_kept_bf<3, 1>, spread_kept_bf<3, 2>, spread_kept_bf<3, 3>}};
+  kMembers[get_ds_alignment(pos_y)][get_ds_alignment(pos_x)](ctx, kept, bf, gaussian);
 }
 
 }  // namespace mcnr::ZSU_BACKEND

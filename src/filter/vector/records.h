@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "foundation/image/image_plane_view.h"
 #include "zsu/dispatch.h"
@@ -81,7 +82,8 @@ struct alignas(128) sad_32x32_zsu_scratch_static_layout_t {
   // Of the block under way, by candidate (upper, then central), a byte per pixel of the span: its
   // frame-SAD terms in 32 rows of 128 bytes, and its Gaussian weights in 32 rows of 64 bytes
   // (compute_bf.h). The luma step replaces each row of terms with the blend factors, a 16-bit word
-  // per pixel, for the chroma step.
+  // per pixel, for the chroma step. A block of one vector keeps the scores of its centres in the
+  // second candidate's Gaussian weights, which it does not use (block.h).
   uint8_t bf[kNumCandidates][4096];
   uint8_t gaussian[kNumCandidates][2048];
   uint8_t gaussian_lut_s[128];  // Twice the Gaussian weight, by SAD 0 to 63.
@@ -110,6 +112,9 @@ struct PartWts;  // mcnr_algo_cand_spatial_weight_lut.h
 using FrameView = ImagePlaneViewNV12<const uint8_t>;
 using OutFrameView = ImagePlaneViewNV12<uint8_t>;
 using DsView = ImagePlaneView<const uint8_t>;
+
+// No block's: kept_x holds it when no scores are kept.
+constexpr int kNoneKept = std::numeric_limits<int>::min();
 
 // What the blocks of one strip share. The walk sets the strip's rows and the candidates' weights;
 // the blocks read the rest and move `finished_x`.
@@ -140,6 +145,8 @@ struct process_blk_ctx_t {
 
   int counted_from_x;  // The first block whose SADs this walk counts, by its pos_x.
   int finished_x;      // The first column of the strip that no window has finished yet.
+  int kept_x;          // The block, by its pos_x, whose scores of centres are kept (block.h),
+  mv_t kept_vector;    // and its vector.
   bool stream_out;     // Whether the windows stream their whole lines into the output,
   bool stream_iir;     // and into the next recursive frame (output.h).
 };

@@ -161,6 +161,7 @@ void process_blk_strip(const FilterParams* params, int pos_y, int pos_x_start, i
   ctx.luma_blend = static_cast<uint16_t>(params->luma_blend);
   ctx.chroma_blend = static_cast<uint16_t>(params->chroma_blend);
   ctx.sad_thresh = static_cast<uint8_t>(std::min<uint32_t>(params->sad_thresh, UINT8_MAX));
+  ctx.kept_x = kNoneKept;
   ctx.pos_y = pos_y;
   ctx.extent_y = std::min<int>(pos_y == 0 ? HALF_BLK_SIZE : pos_y + BLK_SIZE,
                                static_cast<int>(ctx.out_frame.y.height_)) -
