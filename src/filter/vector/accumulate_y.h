@@ -93,8 +93,9 @@ ZSU_INLINE void update_cand_row(const Candidate* const (&group)[N], int t, bool 
   for (int v = 0; v < kSpanBytes; ++v) {
     u8v counted = terms[v];
     if constexpr (EDGE_X) counted &= cand.col_mask[v];
+    const u64v counted_sum = sad(counted, u8v{});
     for (const Candidate* member : group) {
-      if (member->in_field) frame_sad += sad(counted, u8v{});
+      if (member->in_field) frame_sad += counted_sum;
     }
 
     // Twice the Gaussian weight times the spatial weight shifted by 9, in the upper half. The
