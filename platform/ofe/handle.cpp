@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "ofe/analyse.h"
@@ -86,6 +87,9 @@ bool allocate(ofeHandleRecord& handle) {
   if (handle.memory_bytes > kMaxHandleBytes) return false;
   handle.memory = static_cast<uint8_t*>(memalign(kPartAlignment, handle.memory_bytes));
   if (!handle.memory) return false;
+  // Whole-vector loads of the search also read bytes beside those it uses, some of which no step
+  // writes. Their values never reach a result; zeroed, they are defined for memory checkers too.
+  std::memset(handle.memory, 0, handle.memory_bytes);
   carve(handle, pyramid, handle.memory);
   handle.last_second = &handle.analyses[0];
   return true;
