@@ -152,7 +152,7 @@ class Frames {
         iir_ds_{false, c.width / 4, c.height / 4, ds_padding(c.width, c.height), c.seed + 3},
         field_width_{(c.width + 15) / 32 + c.extra_columns},
         field_height_{(c.height + 15) / 32 + c.extra_rows},
-        vectors_(size_t{field_width_ + 3} * field_height_) {
+        vectors_(size_t{field_stride()} * field_height_) {
     make_scores_spread();
     make_vectors(c.vectors);
     for (uint8_t& entry : gaussian_lut_) entry = pick(0, kOne);
@@ -164,7 +164,7 @@ class Frames {
   // Runs a form into a fresh pair of output frames; returns the frame SAD.
   template <class Form>
   uint32_t run(Form form, TightImage& out, TightImage& out_iir, VectorRun scratch = {}) {
-    const mv_field_t field{field_width_, field_height_, field_width_ + 3, vectors_.data()};
+    const mv_field_t field{field_width_, field_height_, field_stride(), vectors_.data()};
     uint32_t frame_sad = 0xdead'beef;
     const mcnr_algo_main_ds_sad_32x32_params_t params{.in_curr = curr_.get(),
                                                       .in_curr_ds = curr_ds_.get(),
@@ -219,7 +219,7 @@ class Frames {
   // vector of the row above, and the column after it that of its left: blocks there have one
   // vector for both candidates, two of them side by side.
   void make_vectors(Case::Vectors kind) {
-    const size_t stride = field_width_ + 3;
+    const size_t stride = field_stride();
     constexpr int kEnds[] = {-128, -127, -97, -49, 49, 97, 126, 127};
     for (size_t i = 0; i < vectors_.size(); ++i) {
       int x = pick(-24, 23) * 4 + static_cast<int>(i % 4);
@@ -233,6 +233,10 @@ class Frames {
       if (i % stride % 3 == 1) vectors_[i] = vectors_[i - 1];
     }
   }
+
+  // Rows of the motion field lie three vectors further apart than its width: the filter must go by
+  // the stride.
+  uint32_t field_stride() const { return field_width_ + 3; }
 
   uint32_t width_, height_;
   std::mt19937 random_;
