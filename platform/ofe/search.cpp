@@ -21,6 +21,8 @@ constexpr int kMaxTried = 8 + 5 * kMaxDescentSteps;
 constexpr int kCoarsestLevel = kLevels - 1;
 constexpr int kCoarsestWindow = 4;
 constexpr int kRefineWindow = 8;
+constexpr int kRefinedLevel = 2;  // The finest that the coarse step refines on.
+constexpr int kLineBytes = 64;    // Rows of every level start on a cache line.
 
 int length(Vec v) { return std::abs(v.x) + std::abs(v.y); }
 
@@ -271,7 +273,7 @@ Vec coarse_vector(const SearchInput& input, int bx, int by, CoarsestRow& coarses
   const Level& second = input.second->levels[kCoarsestLevel];
   Vec v = coarsest.search(window_origin(second, kCoarsestLevel, kCoarsestWindow, bx, by));
   v = refine_at(input, 3, bx, by, v);
-  v = refine_at(input, 2, bx, by, v);
+  v = refine_at(input, kRefinedLevel, bx, by, v);
   return {4 * v.x, 4 * v.y};
 }
 
@@ -363,7 +365,9 @@ class BlockMatcher {
   }
 
   // Asks for the rows that comparing the window at `v` and beside it reads, ahead of their use.
-  void prefetch(Vec v) const {
+  // Inlined always, as every function that only prefetches must be: the compiler sees no effect in
+  // one and drops its calls.
+  ZSU_INLINE void prefetch(Vec v) const {
     if (!within(v, range_)) return;
     for (int r = 0; r < kBlockSide; ++r) {
       const uint8_t* row = searched(v) + r * first_.stride;
@@ -464,11 +468,28 @@ void place_subs(const uint32_t* window_subs, Vec shift, uint16_t* block_subs) {
   }
 }
 
+// Asks for the rows of the searched frame that block (bx, by) reads at level k with no motion,
+// and those of the block below it, when the block starts a cache line: the blocks of a row
+// together ask for a band of whole rows. The searched frame was built a pass before, and another
+// stream's work may have moved it out of the caches since; the processor does not foresee rows
+// that lie so far apart, and the step would wait on each.
+ZSU_INLINE void prefetch_band(const Level& level, int k, int bx, int by) {
+  const int x = (bx * kBlockSide) >> k;
+  if (x % kLineBytes != 0) return;
+  const int y0 = (by * kBlockSide) >> k;
+  const int y1 = std::min(y0 + (2 * kBlockSide >> k), level.height);
+  for (int y = y0; y < y1; ++y) zsu::prefetch(level.row(y) + x);
+}
+
 }  // namespace
 
 void search_coarse_row(const SearchInput& input, int by, Vec* coarse_row) {
   CoarsestRow coarsest{input.second->levels[kCoarsestLevel], input.first->levels[kCoarsestLevel]};
   for (int bx = 0; bx < input.grid.blocks_x; ++bx) {
+    // The rows that the next block rows read.
+    for (int k = kRefinedLevel; k <= kCoarsestLevel; ++k) {
+      prefetch_band(input.first->levels[k], k, bx, by + 1);
+    }
     coarse_row[bx] = coarse_vector(input, bx, by, coarsest);
   }
 }

@@ -141,7 +141,9 @@ ZSU_INLINE V duplicate_even(V v) {
   return shuffle(v, v, [](int i) { return i & ~1; });
 }
 
-// Asks for the cache line at `address` to be brought into the L2 cache. Never faults.
+// Asks for the cache line at `address` to be brought into the L2 cache. Never faults. A function
+// that does nothing but ask for lines looks to the compiler free of effects, and its calls are
+// dropped: such a function must be ZSU_INLINE.
 ZSU_INLINE void prefetch(const void* address) { __builtin_prefetch(address, 0, 2); }
 
 // The same for a line that is about to be written, so that the write need not wait for it.
