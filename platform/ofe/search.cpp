@@ -274,7 +274,8 @@ Vec coarse_vector(const SearchInput& input, int bx, int by, CoarsestRow& coarses
   Vec v = coarsest.search(window_origin(second, kCoarsestLevel, kCoarsestWindow, bx, by));
   v = refine_at(input, 3, bx, by, v);
   v = refine_at(input, kRefinedLevel, bx, by, v);
-  return {4 * v.x, 4 * v.y};
+  constexpr int kScale = 1 << kRefinedLevel;
+  return {kScale * v.x, kScale * v.y};
 }
 
 // The best two, each by the rule of Best.
