@@ -14,6 +14,7 @@ namespace ofe {
 namespace {
 
 constexpr size_t kPartAlignment = 64;
+static_assert(kPartAlignment % kRowAlignment == 0, "Pyramid rows start on their alignment");
 constexpr int kUnitsShift = 8;  // The units of 128-byte mode, in nuko_zsu_get_units.
 constexpr int kUnitsMask = 0xff;
 

@@ -5,7 +5,6 @@
 namespace ofe {
 namespace {
 
-constexpr int kRowAlignment = 64;
 // Row kernels write whole vectors past a level's right edge, and read two of them past the edge
 // of the level above.
 constexpr int kVectorOverrun = 128;

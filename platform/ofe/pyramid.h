@@ -8,6 +8,9 @@
 namespace ofe {
 
 constexpr int kLevels = 5;  // Full size, then a half, a quarter, an eighth and a sixteenth.
+// Every row of every level starts on a multiple of this many bytes, a cache line: the levels'
+// memory starts on one, and their borders and strides are multiples of it.
+constexpr int kRowAlignment = 64;
 
 // A displacement, or the largest one allowed, in the pixels of one level.
 struct Vec {

@@ -22,7 +22,6 @@ constexpr int kCoarsestLevel = kLevels - 1;
 constexpr int kCoarsestWindow = 4;
 constexpr int kRefineWindow = 8;
 constexpr int kRefinedLevel = 2;  // The finest that the coarse step refines on.
-constexpr int kLineBytes = 64;    // Rows of every level start on a cache line.
 
 int length(Vec v) { return std::abs(v.x) + std::abs(v.y); }
 
@@ -476,7 +475,7 @@ void place_subs(const uint32_t* window_subs, Vec shift, uint16_t* block_subs) {
 // that lie so far apart, and the step would wait on each.
 ZSU_INLINE void prefetch_band(const Level& level, int k, int bx, int by) {
   const int x = (bx * kBlockSide) >> k;
-  if (x % kLineBytes != 0) return;
+  if (x % kRowAlignment != 0) return;
   const int y0 = (by * kBlockSide) >> k;
   const int y1 = std::min(y0 + (2 * kBlockSide >> k), level.height);
   for (int y = y0; y < y1; ++y) zsu::prefetch(level.row(y) + x);
