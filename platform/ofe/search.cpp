@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include <mcnr/platform/ofe.h>
 
@@ -228,13 +229,17 @@ Vec refine(const Level& second, const Level& first, Vec origin, Vec coarser) {
   for (int r = 0; r < kRows; ++r) {
     matched[r] = as<u8v>(splat<u64v>(load<uint64_t>(second.row(origin.y + 2 * r) + origin.x)));
   }
-  // The least of the cost, the length and the place in the order, packed in a word: the vector
-  // that Best keeps.
+  // The least of the cost, the length and the place in the order, packed in a 32-bit lane: the
+  // vector that Best keeps. A part's cost lies in the lower of its two such lanes; the upper ones,
+  // and the steps left out, hold the largest key, which no step's reaches.
   constexpr int kLengthBits = 12;
   constexpr int kPlaceBits = 4;
+  constexpr int kKeyShift = kLengthBits + kPlaceBits;
   static_assert(OFE_MAX_RANGE_X + OFE_MAX_RANGE_Y < 1 << kLengthBits);
   static_assert(kSteps * kSteps <= 1 << kPlaceBits);
-  uint64_t least = UINT64_MAX;
+  static_assert(kRows * kRefineWindow * 255 < 1 << (32 - kKeyShift));
+  const i32v lane = iota<i32v>();
+  u32v least = splat<u32v>(UINT32_MAX);
   for (int sy = first_y; sy < end_y; ++sy) {
     const int y = centre.y + sy - 1;
     const uint8_t* searched = first.row(origin.y + y) + origin.x + centre.x - 1;
@@ -243,19 +248,18 @@ Vec refine(const Level& second, const Level& first, Vec origin, Vec coarser) {
       for (int r = 0; r < kRows; ++r) {
         costs += sad(staggered(searched + 2 * r * first.stride + k * kParts), matched[r]);
       }
-      for (int part = 0; part < kParts; ++part) {
-        const int sx = k * kParts + part;
-        if (sx < first_x || sx >= end_x) continue;
-        const int vector_length = length({centre.x + sx - 1, y});
-        const int place = kSteps * sy + sx;
-        const uint64_t key = (costs[part] << kLengthBits | static_cast<uint64_t>(vector_length))
-                                 << kPlaceBits |
-                             static_cast<uint64_t>(place);
-        least = std::min(least, key);
-      }
+      const i32v sx = (lane >> 1) + static_cast<int32_t>(k * kParts);
+      const i32v x = sx + static_cast<int32_t>(centre.x - 1);
+      const i32v length = abs_diff(x, i32v{}) + static_cast<int32_t>(std::abs(y));
+      const i32v place = sx + static_cast<int32_t>(kSteps * sy);
+      const u32v key = as<u32v>(costs) << kKeyShift | as<u32v>(length << kPlaceBits | place);
+      const auto taken = ((lane & 1) == 0) & (sx >= first_x) & (sx < end_x);
+      least = min(least, taken ? key : splat<u32v>(UINT32_MAX));
     }
   }
-  const int step = static_cast<int>(least & ((1 << kPlaceBits) - 1));
+  uint32_t least_key = UINT32_MAX;
+  for (int i = 0; i < kLanes<u32v>; ++i) least_key = std::min(least_key, least[i]);
+  const int step = static_cast<int>(least_key & ((1 << kPlaceBits) - 1));
   return {centre.x + step % kSteps - 1, centre.y + step / kSteps - 1};
 }
 
@@ -277,17 +281,21 @@ Vec coarse_vector(const SearchInput& input, int bx, int by, CoarsestRow& coarses
   return {kScale * v.x, kScale * v.y};
 }
 
-// The best two, each by the rule of Best.
+// The best two, each by the rule of Best, with their places in the order tried.
 struct BestTwo {
   Best first;
   Best second;
+  int first_place = 0;
+  int second_place = 0;
 
-  void offer(Vec v, uint32_t c) {
+  void offer(Vec v, uint32_t c, int place) {
     const Best last_first = first;
     if (first.offer(v, c)) {
       second = last_first;
-    } else {
-      second.offer(v, c);
+      second_place = first_place;
+      first_place = place;
+    } else if (second.offer(v, c)) {
+      second_place = place;
     }
   }
 };
@@ -358,9 +366,11 @@ class BlockMatcher {
   // Returns its cost, or UINT32_MAX for a window not compared now.
   uint32_t offer(Vec v) {
     if (!within(v, range_) || num_tried_ == kMaxTried || !tried_set_->insert(v)) return UINT32_MAX;
-    tried_[num_tried_++] = v;
-    const uint32_t cost = even_rows_cost(v);
-    top_.offer(v, cost);
+    const int place = num_tried_++;
+    tried_[place] = v;
+    half_sads<0>(v, even_[place]);
+    const uint32_t cost = even_rows_cost(v, even_[place]);
+    top_.offer(v, cost, place);
     return cost;
   }
 
@@ -381,32 +391,38 @@ class BlockMatcher {
   // 8x8 blocks.
   void offer_zero() {
     tried_set_->insert({0, 0});
-    tried_[num_tried_++] = {0, 0};
-    zero_sad_ = sub_sads({0, 0}, zero_subs_);
-    top_.offer({0, 0}, even_rows_cost({0, 0}));
+    const int place = num_tried_++;
+    tried_[place] = {0, 0};
+    HalfSads odd;
+    half_sads<0>({0, 0}, even_[place]);
+    half_sads<1>({0, 0}, odd);
+    zero_sad_ = block_sad(even_[place], odd, zero_subs_);
+    top_.offer({0, 0}, even_rows_cost({0, 0}, even_[place]), place);
   }
 
   const uint32_t* zero_subs() const { return zero_subs_; }
 
-  // The better of the best two at full size, with the SADs of its 8x8 blocks in `subs`.
+  // The better of the best two at full size, with the SADs of its 8x8 blocks in `subs`: the rows
+  // of odd index complete those of even index that ranked them.
   Best settle(uint32_t* subs) const {
     Best best;
-    for (const Best& candidate : {top_.first, top_.second}) {
+    for (const auto& [candidate, place] :
+         {std::pair{top_.first, top_.first_place}, std::pair{top_.second, top_.second_place}}) {
       if (candidate.cost == UINT32_MAX) continue;
       const Vec v = candidate.vector;
       uint32_t own[kSubs];
       const bool zero = v == Vec{0, 0};
-      const uint32_t sad = zero ? zero_sad_ : sub_sads(v, own);
+      uint32_t sad = zero_sad_;
+      if (!zero) {
+        HalfSads odd;
+        half_sads<1>(v, odd);
+        sad = block_sad(even_[place], odd, own);
+      }
       if (best.offer(v, sad + kLengthPenalty * length(v))) {
         std::copy_n(zero ? zero_subs_ : own, kSubs, subs);
       }
     }
     return best;
-  }
-
-  // The SADs of the window's 8x8 blocks at `v`.
-  uint32_t sub_sads(Vec v, uint32_t* subs) const {
-    return block_sad(matched(), second_.stride, searched(v), first_.stride, subs);
   }
 
   // Moves one pixel at a time, across or down while that lowers the cost, and diagonally when
@@ -428,11 +444,16 @@ class BlockMatcher {
   }
 
  private:
+  // Rows 2i + Parity of the window at `v`.
+  template <int Parity>
+  void half_sads(Vec v, HalfSads& half) const {
+    ofe::ZSU_BACKEND::half_sads<Parity>(matched(), second_.stride, searched(v), first_.stride,
+                                        half);
+  }
+
   // Twice the SAD of the rows of even index, and the penalty on the length.
-  uint32_t even_rows_cost(Vec v) const {
-    const uint32_t sad = window_sad<kBlockSide, kBlockSide / 2>(matched(), 2 * second_.stride,
-                                                                searched(v), 2 * first_.stride);
-    return 2 * sad + kLengthPenalty * length(v);
+  static uint32_t even_rows_cost(Vec v, const HalfSads& even) {
+    return 2 * total(even) + kLengthPenalty * length(v);
   }
 
   const uint8_t* matched() const { return second_.row(origin_.y) + origin_.x; }
@@ -446,7 +467,8 @@ class BlockMatcher {
   BestTwo top_;
   uint32_t zero_sad_ = 0;
   uint32_t zero_subs_[kSubs];
-  Vec tried_[kMaxTried];  // What the set holds for this block, to take back.
+  Vec tried_[kMaxTried];      // What the set holds for this block, to take back.
+  HalfSads even_[kMaxTried];  // Of the vectors tried, in their order.
   int num_tried_ = 0;
 };
 
