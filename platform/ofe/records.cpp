@@ -21,16 +21,9 @@ ofeOpticalFlowStats stats_record(const BlockResult& block, int sub) {
   return {.nSad = block.sad[sub], .nZeroSad = block.zero_sad[sub], .nCost = block.cost};
 }
 
-// The first `count` of a block's records in one line pair, to `index` on in their buffer. A whole
-// block's are copied at a size that the compiler knows, and makes a few stores of.
-template <class Record, int kCount>
-void copy_records(const Record (&from)[kCount], int count, int index, uint8_t* to) {
-  uint8_t* at = to + index * sizeof(Record);
-  if (count == kCount) {
-    std::memcpy(at, from, sizeof from);
-  } else {
-    std::memcpy(at, from, count * sizeof(Record));
-  }
+template <class Record>
+void store_record(uint8_t* records, int index, Record record) {
+  std::memcpy(records + index * sizeof(Record), &record, sizeof(Record));
 }
 
 }  // namespace
@@ -50,20 +43,19 @@ void write_block_row(const Grid& grid, const BlockResult* row, int by, int bx0, 
       // The last block of a row may reach past the last unit: it has one or two.
       const int count = std::min(kUnitsPerBlock, units - bx * kUnitsPerBlock) * kRecordsPerUnit;
       const int index = first + bx * kBlockRecords;
-      uint32_t vectors[kBlockRecords];
-      std::fill_n(vectors, kBlockRecords, vector_record(block.vector));
-      copy_records(vectors, count, index, out.vectors);
+      // Each record is stored where it goes: assembled in a local array first, records were
+      // read back at a width that the processor could not forward from the stores, and waited.
+      const uint32_t vector = vector_record(block.vector);
+      for (int r = 0; r < count; ++r) store_record(out.vectors, index + r, vector);
       if (!out.stats) continue;
-      ofeOpticalFlowStats stats[kBlockRecords];
-      for (int r = 0; r < kBlockRecords; ++r) {
+      for (int r = 0; r < count; ++r) {
         // Each unit's top-left, bottom-left, top-right and bottom-right 8x8 block.
         const int unit = r / kRecordsPerUnit;
         const int corner = r % kRecordsPerUnit;
         const int sub_x = unit * kSubsPerUnit + corner / kSubsPerUnit;
         const int sub_y = pair * kSubsPerUnit + corner % kSubsPerUnit;
-        stats[r] = stats_record(block, sub_y * kSubsPerSide + sub_x);
+        store_record(out.stats, index + r, stats_record(block, sub_y * kSubsPerSide + sub_x));
       }
-      copy_records(stats, count, index, out.stats);
     }
   }
 }
