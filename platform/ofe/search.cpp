@@ -59,66 +59,72 @@ constexpr int kMaxCoarsestHeight = 2 * (OFE_MAX_RANGE_Y >> kCoarsestLevel) + 1;
 constexpr int kMaxCoarsestChunks = (kMaxCoarsestWidth + kLanes<u16v> - 1) / kLanes<u16v>;
 using CoarsestCosts = u16v[kMaxCoarsestHeight][kMaxCoarsestChunks];
 
-// The vector of least cost by the rule of Best, from the costs of every vector within `limit`,
-// rows of vectors after one another. Each lane keeps the best of its column of vectors: in one
-// column, of equal costs the shorter vector is the one nearer the middle row. The lanes are
-// compared last.
-Vec least_vector(const CoarsestCosts& costs, Vec limit) {
-  constexpr int kChunk = kLanes<u16v>;
-  const int width = 2 * limit.x + 1;
-  const int height = 2 * limit.y + 1;
-  const int chunks = (width + kChunk - 1) / kChunk;
-  // Zeroed although every chunk read is set first: the analyser cannot tell.
-  u16v least[kMaxCoarsestChunks]{};
-  u16v least_row[kMaxCoarsestChunks]{};
-  for (int chunk = 0; chunk < chunks; ++chunk) {
-    u16v cost = splat<u16v>(UINT16_MAX);
-    u16v y_length{};
-    u16v row{};
-    for (int y = 0; y < height; ++y) {
-      const u16v c = costs[y][chunk];
-      const u16v l = splat<u16v>(static_cast<uint16_t>(std::abs(y - limit.y)));
-      const auto better = (c < cost) | ((c == cost) & (l < y_length));
-      cost = better ? c : cost;
-      y_length = better ? l : y_length;
-      row = better ? splat<u16v>(static_cast<uint16_t>(y)) : row;
+// The vector of least cost by the rule of Best, from the costs of every vector within a limit,
+// rows of vectors after one another. Of equal costs and lengths, the one in an earlier row was
+// found first, and of those the one in an earlier column: each vector's key packs its cost, length,
+// row and column in a 32-bit lane, and the least key wins. The parts below the cost depend on the
+// limit alone and are made once.
+class CoarsestKeys {
+ public:
+  explicit CoarsestKeys(Vec limit)
+      : limit_{limit},
+        height_{2 * limit.y + 1},
+        chunks_{(2 * limit.x + kLanes<u16v>) / kLanes<u16v>} {
+    const int width = 2 * limit.x + 1;
+    for (int y = 0; y < kMaxCoarsestHeight; ++y) {
+      for (int chunk = 0; chunk < kMaxCoarsestChunks; ++chunk) {
+        for (int half = 0; half < 2; ++half) {
+          u32v& low = low_[y][chunk][half];
+          for (int lane = 0; lane < kHalfLanes; ++lane) {
+            const int column = chunk * kLanes<u16v> + half * kHalfLanes + lane;
+            const auto length =
+                static_cast<uint32_t>(std::abs(column - limit.x) + std::abs(y - limit.y));
+            low[lane] = column < width && y < height_
+                            ? (length << kRowBits | static_cast<uint32_t>(y)) << kColumnBits |
+                                  static_cast<uint32_t>(column)
+                            : UINT32_MAX;
+          }
+        }
+      }
     }
-    least[chunk] = cost;
-    least_row[chunk] = row;
   }
 
-  // Of equal costs and lengths, the one in an earlier row was found first, and of those the one
-  // in an earlier column: the least of cost, length, row and column, packed in a word per column.
-  constexpr int kColumnBits = 5;
-  constexpr int kRowBits = 3;
-  constexpr int kLengthBits = 5;
+  // Costs past the limit may have any value.
+  Vec least(const CoarsestCosts& costs) const {
+    u32v keys = splat<u32v>(UINT32_MAX);
+    for (int y = 0; y < height_; ++y) {
+      for (int chunk = 0; chunk < chunks_; ++chunk) {
+        const u16v cost = costs[y][chunk];
+        const u32v lower = as<u32v>(zip_lower(cost, u16v{}));
+        const u32v upper = as<u32v>(zip_upper(cost, u16v{}));
+        keys = min(keys, lower << kCostShift | low_[y][chunk][0]);
+        keys = min(keys, upper << kCostShift | low_[y][chunk][1]);
+      }
+    }
+    uint32_t least_key = UINT32_MAX;
+    for (int i = 0; i < kHalfLanes; ++i) least_key = std::min(least_key, keys[i]);
+    constexpr uint32_t kColumnMask = (1 << kColumnBits) - 1;
+    constexpr uint32_t kRowMask = (1 << kRowBits) - 1;
+    return {static_cast<int>(least_key & kColumnMask) - limit_.x,
+            static_cast<int>(least_key >> kColumnBits & kRowMask) - limit_.y};
+  }
+
+ private:
+  static constexpr int kColumnBits = 5;
+  static constexpr int kRowBits = 3;
+  static constexpr int kLengthBits = 5;
+  static constexpr int kCostShift = kLengthBits + kRowBits + kColumnBits;
+  static constexpr int kHalfLanes = kLanes<u32v>;
   static_assert(kMaxCoarsestWidth <= 1 << kColumnBits && kMaxCoarsestHeight <= 1 << kRowBits);
   static_assert((OFE_MAX_RANGE_X + OFE_MAX_RANGE_Y) >> kCoarsestLevel < 1 << kLengthBits);
-  static_assert(16 + kLengthBits + kRowBits + kColumnBits <= 32, "Costs are 16-bit lanes");
-  const auto distance = [](u32v a, uint32_t b) { return abs_diff(a, splat<u32v>(b)); };
-  constexpr int kHalfChunk = kLanes<u32v>;
-  u32v keys = splat<u32v>(UINT32_MAX);
-  for (int chunk = 0; chunk < chunks; ++chunk) {
-    for (int half = 0; half < 2; ++half) {
-      const auto widened = [half](u16v v) {
-        return as<u32v>(half == 0 ? zip_lower(v, u16v{}) : zip_upper(v, u16v{}));
-      };
-      const u32v column = iota<u32v>() + static_cast<uint32_t>(chunk * kChunk + half * kHalfChunk);
-      const u32v row = widened(least_row[chunk]);
-      const u32v length = distance(column, limit.x) + distance(row, limit.y);
-      const u32v key = ((widened(least[chunk]) << kLengthBits | length) << kRowBits | row)
-                           << kColumnBits |
-                       column;
-      keys = min(keys, column < static_cast<uint32_t>(width) ? key : splat<u32v>(UINT32_MAX));
-    }
-  }
-  uint32_t least_key = UINT32_MAX;
-  for (int i = 0; i < kHalfChunk; ++i) least_key = std::min(least_key, keys[i]);
-  constexpr uint32_t kColumnMask = (1 << kColumnBits) - 1;
-  constexpr uint32_t kRowMask = (1 << kRowBits) - 1;
-  return {static_cast<int>(least_key & kColumnMask) - limit.x,
-          static_cast<int>(least_key >> kColumnBits & kRowMask) - limit.y};
-}
+  static_assert(16 + kCostShift <= 32, "Costs are 16-bit lanes");
+
+  Vec limit_;
+  int height_;  // Rows of vectors.
+  int chunks_;  // Vectors of costs that a row of vectors fills, in part.
+  // Below each cost, what its key holds besides; all ones past the limit, where no key wins.
+  u32v low_[kMaxCoarsestHeight][kMaxCoarsestChunks][2];
+};
 
 // The costs of every vector within the limits for a window of Rows x Cols at `origin`, in `costs`.
 // A vector of lanes holds the costs of consecutive horizontal vectors, the sums of the window's
@@ -165,7 +171,8 @@ class CoarsestRow {
   static constexpr int kHalf = kSize / 2;
   static_assert(kSize * kSize * 255 < UINT16_MAX, "Costs are 16-bit lanes, below the start value");
 
-  CoarsestRow(const Level& second, const Level& first) : second_{second}, first_{first} {}
+  CoarsestRow(const Level& second, const Level& first)
+      : second_{second}, first_{first}, keys_{first.limit} {}
 
   Vec search(Vec origin) {
     CoarsestCosts& left = halves_[left_];
@@ -181,7 +188,7 @@ class CoarsestRow {
     }
     kept_origin_ = Vec{origin.x + kHalf, origin.y};
     left_ = 1 - left_;
-    return least_vector(sums, first_.limit);
+    return keys_.least(sums);
   }
 
  private:
@@ -192,6 +199,7 @@ class CoarsestRow {
 
   const Level& second_;
   const Level& first_;
+  CoarsestKeys keys_;
   std::optional<Vec> kept_origin_;  // Of the half whose costs halves_[left_] holds, if any.
   int left_ = 0;
   CoarsestCosts halves_[2] = {};
