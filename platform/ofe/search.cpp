@@ -277,16 +277,26 @@ Vec refine_at(const SearchInput& input, int k, int bx, int by, Vec coarser) {
   return refine(second, input.first->levels[k], origin, coarser);
 }
 
-// Refined down to the quarter size only: the fine step's walk finds the last pixels at full size,
-// in rows that it reads anyway. A refinement at the half size read a level of its own, the largest
-// of the coarse ones, and took longer than the walk's extra steps, for vectors no better.
-Vec coarse_vector(const SearchInput& input, int bx, int by, CoarsestRow& coarsest) {
+// The coarse vectors of blocks bx to bx + count - 1, at most kCoarseGroup of them. Refined down to
+// the quarter size only: the fine step's walk finds the last pixels at full size, in rows that it
+// reads anyway. A refinement at the half size read a level of its own, the largest of the coarse
+// ones, and took longer than the walk's extra steps, for vectors no better. Each block's steps
+// wait on each other; those of a group are interleaved, so that the processor finds the work of
+// the next block within its reach while one waits.
+constexpr int kCoarseGroup = 2;
+
+void coarse_vectors(const SearchInput& input, int bx, int count, int by, CoarsestRow& coarsest,
+                    Vec* coarse) {
   const Level& second = input.second->levels[kCoarsestLevel];
-  Vec v = coarsest.search(window_origin(second, kCoarsestLevel, kCoarsestWindow, bx, by));
-  v = refine_at(input, 3, bx, by, v);
-  v = refine_at(input, kRefinedLevel, bx, by, v);
+  Vec v[kCoarseGroup];
+  for (int i = 0; i < count; ++i) {
+    v[i] = coarsest.search(window_origin(second, kCoarsestLevel, kCoarsestWindow, bx + i, by));
+  }
+  for (int k = kCoarsestLevel - 1; k >= kRefinedLevel; --k) {
+    for (int i = 0; i < count; ++i) v[i] = refine_at(input, k, bx + i, by, v[i]);
+  }
   constexpr int kScale = 1 << kRefinedLevel;
-  return {kScale * v.x, kScale * v.y};
+  for (int i = 0; i < count; ++i) coarse[i] = {kScale * v[i].x, kScale * v[i].y};
 }
 
 // The best two, each by the rule of Best, with their places in the order tried.
@@ -515,12 +525,16 @@ ZSU_INLINE void prefetch_band(const Level& level, int k, int bx, int by) {
 
 void search_coarse_row(const SearchInput& input, int by, Vec* coarse_row) {
   CoarsestRow coarsest{input.second->levels[kCoarsestLevel], input.first->levels[kCoarsestLevel]};
-  for (int bx = 0; bx < input.grid.blocks_x; ++bx) {
+  const int blocks = input.grid.blocks_x;
+  for (int bx = 0; bx < blocks; bx += kCoarseGroup) {
+    const int count = std::min(kCoarseGroup, blocks - bx);
     // The rows that the next block rows read.
-    for (int k = kRefinedLevel; k <= kCoarsestLevel; ++k) {
-      prefetch_band(input.first->levels[k], k, bx, by + 1);
+    for (int i = 0; i < count; ++i) {
+      for (int k = kRefinedLevel; k <= kCoarsestLevel; ++k) {
+        prefetch_band(input.first->levels[k], k, bx + i, by + 1);
+      }
     }
-    coarse_row[bx] = coarse_vector(input, bx, by, coarsest);
+    coarse_vectors(input, bx, count, by, coarsest, coarse_row + bx);
   }
 }
 
