@@ -15,7 +15,8 @@ using namespace zsu;
 // The SADs of a 32x32 window's 8x8 blocks over its rows of one parity: for each row of 8x8 blocks,
 // a vector for each vector's width of a row, whose lane i sums the bytes 8i to 8i + 7 of that
 // width. The rows of even index rank vectors, and those of odd index complete the few compared
-// whole. For vectors no wider than a row.
+// whole.
+static_assert(kBlockSide % kBytes == 0, "For vectors no wider than a row");
 constexpr int kRowVectors = kBlockSide / kBytes;
 struct HalfSads {
   u64v sums[kSubsPerSide][kRowVectors];
@@ -26,7 +27,6 @@ template <int Parity>
 ZSU_INLINE void half_sads(const uint8_t* a, ptrdiff_t a_stride, const uint8_t* b,
                           ptrdiff_t b_stride, HalfSads& half) {
   static_assert(Parity == 0 || Parity == 1);
-  static_assert(kBlockSide % kBytes == 0);
   a += Parity * a_stride;
   b += Parity * b_stride;
   // Summed in registers, then stored: the compiler keeps a sum in memory less well.
