@@ -63,7 +63,7 @@ using CoarsestCosts = u16v[kMaxCoarsestHeight][kMaxCoarsestChunks];
 // rows of vectors after one another. Of equal costs and lengths, the one in an earlier row was
 // found first, and of those the one in an earlier column: each vector's key packs its cost, length,
 // row and column in a 32-bit lane, and the least key wins. The parts below the cost depend on the
-// limit alone and are made once.
+// limit alone and are made once for a row of blocks.
 class CoarsestKeys {
  public:
   explicit CoarsestKeys(Vec limit)
@@ -71,15 +71,15 @@ class CoarsestKeys {
         height_{2 * limit.y + 1},
         chunks_{(2 * limit.x + kLanes<u16v>) / kLanes<u16v>} {
     const int width = 2 * limit.x + 1;
-    for (int y = 0; y < kMaxCoarsestHeight; ++y) {
-      for (int chunk = 0; chunk < kMaxCoarsestChunks; ++chunk) {
+    for (int y = 0; y < height_; ++y) {
+      for (int chunk = 0; chunk < chunks_; ++chunk) {
         for (int half = 0; half < 2; ++half) {
           u32v& low = low_[y][chunk][half];
           for (int lane = 0; lane < kHalfLanes; ++lane) {
             const int column = chunk * kLanes<u16v> + half * kHalfLanes + lane;
             const auto length =
                 static_cast<uint32_t>(std::abs(column - limit.x) + std::abs(y - limit.y));
-            low[lane] = column < width && y < height_
+            low[lane] = column < width
                             ? (length << kRowBits | static_cast<uint32_t>(y)) << kColumnBits |
                                   static_cast<uint32_t>(column)
                             : UINT32_MAX;
@@ -101,8 +101,7 @@ class CoarsestKeys {
         keys = min(keys, upper << kCostShift | low_[y][chunk][1]);
       }
     }
-    uint32_t least_key = UINT32_MAX;
-    for (int i = 0; i < kHalfLanes; ++i) least_key = std::min(least_key, keys[i]);
+    const uint32_t least_key = reduce_min(keys);
     constexpr uint32_t kColumnMask = (1 << kColumnBits) - 1;
     constexpr uint32_t kRowMask = (1 << kRowBits) - 1;
     return {static_cast<int>(least_key & kColumnMask) - limit_.x,
@@ -122,7 +121,8 @@ class CoarsestKeys {
   Vec limit_;
   int height_;  // Rows of vectors.
   int chunks_;  // Vectors of costs that a row of vectors fills, in part.
-  // Below each cost, what its key holds besides; all ones past the limit, where no key wins.
+  // Below each cost within the limit's rows and chunks, what its key holds besides; all ones in
+  // the lanes past the limit, where no key wins.
   u32v low_[kMaxCoarsestHeight][kMaxCoarsestChunks][2];
 };
 
@@ -265,9 +265,7 @@ Vec refine(const Level& second, const Level& first, Vec origin, Vec coarser) {
       least = min(least, taken ? key : splat<u32v>(UINT32_MAX));
     }
   }
-  uint32_t least_key = UINT32_MAX;
-  for (int i = 0; i < kLanes<u32v>; ++i) least_key = std::min(least_key, least[i]);
-  const int step = static_cast<int>(least_key & ((1 << kPlaceBits) - 1));
+  const int step = static_cast<int>(reduce_min(least) & ((1 << kPlaceBits) - 1));
   return {centre.x + step % kSteps - 1, centre.y + step / kSteps - 1};
 }
 

@@ -87,6 +87,14 @@ ZSU_INLINE Lane<V> reduce_add(V v) {
   return sum;
 }
 
+// The least of the lanes.
+template <class V>
+ZSU_INLINE Lane<V> reduce_min(V v) {
+  Lane<V> least = v[0];
+  for (int i = 1; i < kLanes<V>; ++i) least = v[i] < least ? v[i] : least;
+  return least;
+}
+
 namespace detail {
 
 template <class V, class Source, int... I>
