@@ -18,6 +18,7 @@ namespace mcnr {
 namespace {
 
 constexpr uint32_t kWorkers = 1;
+constexpr uint32_t kMaxNewFrames = 2;  // Those of a sequence's first call.
 
 const buf_desc_t* ofe_frame(const mcnr_ctx& ctx, int32_t k) {
   return image_get_const_buf_desc(&ctx.ofe_in[k & 1]);
@@ -87,12 +88,18 @@ PlaneRange new_frame_planes(const image_t& src, const image_t& dst, bool searche
   return searched ? PlaneRange{0, first} : PlaneRange{first, planes - first};
 }
 
+// The cycles that each new frame's copy has taken so far, in its two parts.
+struct CopyCycles {
+  uint64_t of_frame[kMaxNewFrames] = {};
+};
+
 // The n frames of a call after frame c are frames c + 1 .. c + n, the newest last. The planes that
 // the search reads come first, in bands over the algorithm pool, which is idle then, as is every
 // core: the search waits for them. The others follow on the calling thread alone once the search
 // runs: the search keeps the cores busy, and a pool run would wait for the last of its workers to
-// get one.
-int copy_new_frames(mcnr_ctx_t ctx, const image_t* in, uint32_t n, int32_t c, bool searched) {
+// get one. A frame's cycle line, once both parts are done, counts the two.
+int copy_new_frames(mcnr_ctx_t ctx, const image_t* in, uint32_t n, int32_t c, bool searched,
+                    CopyCycles& cycles) {
   for (uint32_t i = 0; i < n; ++i) {
     const Stopwatch watch;
     image_t* frame = &ctx->ofe_in[(c + n - i) & 1];
@@ -107,7 +114,8 @@ int copy_new_frames(mcnr_ctx_t ctx, const image_t* in, uint32_t n, int32_t c, bo
       return ZR_FAIL(MCNR_ERR, "Unable to copy input frame %d into scratch, ret: %d\n",
                      static_cast<int>(i), ret);
     }
-    ZR_LOG_LOW("OFE buf copy cycles: %llu\n", llu(watch.cycles()));
+    cycles.of_frame[i] += watch.cycles();
+    if (!searched) ZR_LOG_LOW("OFE buf copy cycles: %llu\n", llu(cycles.of_frame[i]));
   }
   return MCNR_OK;
 }
@@ -139,11 +147,13 @@ int algo_ofe_sequential_process(mcnr_ctx_t ctx, const image_t* in,
 int algo_ofe_parallel_process(mcnr_ctx_t ctx, const image_t* in, uint32_t num_in,
                               const mcnr_process_params_t* params, image_t* out) {
   ZR_LOG_LOW("%s\n", __func__);
+  if (num_in > kMaxNewFrames) return MCNR_ERR;  // The pipeline's input rules refuse them first.
   const int32_t c = ctx->cnt;
   if (int ret = collect_pass(ctx, c)) return ret;
-  if (int ret = copy_new_frames(ctx, in, num_in, c, true)) return ret;
+  CopyCycles cycles;
+  if (int ret = copy_new_frames(ctx, in, num_in, c, true, cycles)) return ret;
   if (num_in > 0 && ofe_thread_issue_process_cmd(ctx, c + 1) != 0) return MCNR_ERR;
-  if (int ret = copy_new_frames(ctx, in, num_in, c, false)) return ret;
+  if (int ret = copy_new_frames(ctx, in, num_in, c, false, cycles)) return ret;
 
   // Frame c is filtered while the worker searches the frame after it: both only read frame c.
   if (int ret = algo_process(ctx, &ctx->ofe_in[c & 1], motion_of(*ctx, c), params, out)) {

@@ -94,6 +94,20 @@ TEST(DspOfePaths, APipelinedSequenceOfTwoFramesEndsWithTheWorkerIdle) {
             Frame::plane(frames[1]->image, IMAGE_FMT_NV12_PLANE_Y));
 }
 
+// A new frame is copied in two parts, the searched plane first, and gets one cycle line for both.
+TEST(DspOfePaths, APipelinedSequenceLogsOneCopyLinePerFrame) {
+  const auto frames = pan(kLayout, kFrames);
+  DspStream stream{open_params(kWidth, kHeight)};
+  DspFrame out{kLayout};
+  LogCapture log{LogCapture::kEverything};
+  outputs_of(stream.ctx, Path::kPipelined, frames, out);
+  const std::vector<std::string> lines = log.take();
+  EXPECT_EQ(std::count_if(
+                lines.begin(), lines.end(),
+                [](const std::string& line) { return line.starts_with("OFE buf copy cycles: "); }),
+            kFrames);
+}
+
 // A failed pass comes out of the next call, and out of every call after it until a reset.
 TEST(DspOfePaths, AFailedPassFailsTheCallsThatFollowUntilAReset) {
   const auto frames = pan(kLayout, 4);
