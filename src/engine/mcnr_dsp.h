@@ -21,6 +21,9 @@ enum : int {
   MCNR_DSP_MBI_PAIR = 2,
 };
 
+// Frames that one processing call may bring: two on the first call of a sequence.
+enum : uint32_t { MCNR_DSP_MAX_INPUTS = 2 };
+
 enum : int32_t {
   MCNR_DSP_OFE_THREAD_CMD_PROCESS = 0,  // Run one optical-flow pass.
   MCNR_DSP_OFE_THREAD_CMD_MAX = 1,

@@ -18,7 +18,6 @@ namespace mcnr {
 namespace {
 
 constexpr uint32_t kWorkers = 1;
-constexpr uint32_t kMaxNewFrames = 2;  // Those of a sequence's first call.
 
 const buf_desc_t* ofe_frame(const mcnr_ctx& ctx, int32_t k) {
   return image_get_const_buf_desc(&ctx.ofe_in[k & 1]);
@@ -90,7 +89,7 @@ PlaneRange new_frame_planes(const image_t& src, const image_t& dst, bool searche
 
 // The cycles that each new frame's copy has taken so far, in its two parts.
 struct CopyCycles {
-  uint64_t of_frame[kMaxNewFrames] = {};
+  uint64_t of_frame[MCNR_DSP_MAX_INPUTS] = {};
 };
 
 // The n frames of a call after frame c are frames c + 1 .. c + n, the newest last. The planes that
@@ -147,7 +146,8 @@ int algo_ofe_sequential_process(mcnr_ctx_t ctx, const image_t* in,
 int algo_ofe_parallel_process(mcnr_ctx_t ctx, const image_t* in, uint32_t num_in,
                               const mcnr_process_params_t* params, image_t* out) {
   ZR_LOG_LOW("%s\n", __func__);
-  if (num_in > kMaxNewFrames) return MCNR_ERR;  // The pipeline's input rules refuse them first.
+  // The pipeline's input rules refuse more, before this is reached.
+  if (num_in > MCNR_DSP_MAX_INPUTS) return MCNR_ERR;
   const int32_t c = ctx->cnt;
   if (int ret = collect_pass(ctx, c)) return ret;
   CopyCycles cycles;

@@ -13,8 +13,6 @@
 namespace mcnr {
 namespace {
 
-constexpr uint32_t kMaxInputs = 2;
-
 // One call's frames and motion info. After the input rules: without inputs `in` is null, and so
 // is `out` unless a frame is held back to be flushed into it; `mbi` is the caller's only for one
 // input on a stream that does not search motion itself.
@@ -55,8 +53,8 @@ constexpr InputRule kInputRules[] = {
        return call.num_in == 2 && (!call.in || !call.out);
      },
      MCNR_ERR_NULL_ARG, "Output/input may not be NULL\n"},
-    {[](const mcnr_ctx&, const ProcessCall& call) { return call.num_in > kMaxInputs; }, MCNR_ERR,
-     "Too many input buffers provided, only up to 2 may be accepted\n"},
+    {[](const mcnr_ctx&, const ProcessCall& call) { return call.num_in > MCNR_DSP_MAX_INPUTS; },
+     MCNR_ERR, "Too many input buffers provided, only up to 2 may be accepted\n"},
 };
 
 int check_state(const mcnr_ctx& ctx) {
@@ -134,7 +132,7 @@ int verify_process_inputs(const mcnr_open_params_t& open, const ProcessCall& cal
 // Maps what arrives by file descriptor only, undoing its own mappings on failure. The output is
 // mapped last, so it never needs undoing.
 int map_process_buffers(const ProcessCall& call) {
-  bool mapped_in[kMaxInputs] = {};
+  bool mapped_in[MCNR_DSP_MAX_INPUTS] = {};
   bool mapped_mbi = false;
   const auto rollback = [&] {
     for (uint32_t i = 0; i < call.num_in; ++i) {
