@@ -409,17 +409,14 @@ class BlockMatcher {
     tried_set_->insert({0, 0});
     const int place = num_tried_++;
     tried_[place] = {0, 0};
-    HalfSads odd;
     half_sads<0>({0, 0}, even_[place]);
-    half_sads<1>({0, 0}, odd);
-    zero_sad_ = block_sad(even_[place], odd, zero_subs_);
+    zero_sad_ = whole_sad({0, 0}, place, zero_subs_);
     top_.offer({0, 0}, even_rows_cost({0, 0}, even_[place]), place);
   }
 
   const uint32_t* zero_subs() const { return zero_subs_; }
 
-  // The better of the best two at full size, with the SADs of its 8x8 blocks in `subs`: the rows
-  // of odd index complete those of even index that ranked them.
+  // The better of the best two at full size, with the SADs of its 8x8 blocks in `subs`.
   Best settle(uint32_t* subs) const {
     Best best;
     for (const auto& [candidate, place] :
@@ -428,12 +425,7 @@ class BlockMatcher {
       const Vec v = candidate.vector;
       uint32_t own[kSubs];
       const bool zero = v == Vec{0, 0};
-      uint32_t sad = zero_sad_;
-      if (!zero) {
-        HalfSads odd;
-        half_sads<1>(v, odd);
-        sad = block_sad(even_[place], odd, own);
-      }
+      const uint32_t sad = zero ? zero_sad_ : whole_sad(v, place, own);
       if (best.offer(v, sad + kLengthPenalty * length(v))) {
         std::copy_n(zero ? zero_subs_ : own, kSubs, subs);
       }
@@ -465,6 +457,14 @@ class BlockMatcher {
   void half_sads(Vec v, HalfSads& half) const {
     ofe::ZSU_BACKEND::half_sads<Parity>(matched(), second_.stride, searched(v), first_.stride,
                                         half);
+  }
+
+  // The SAD of the window at `v`, tried in `place`, and those of its 8x8 blocks in `subs`: the
+  // rows of odd index complete those of even index that ranked it.
+  uint32_t whole_sad(Vec v, int place, uint32_t* subs) const {
+    HalfSads odd;
+    half_sads<1>(v, odd);
+    return block_sad(even_[place], odd, subs);
   }
 
   // Twice the SAD of the rows of even index, and the penalty on the length.
