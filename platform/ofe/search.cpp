@@ -54,9 +54,14 @@ Vec window_origin(const Level& level, int k, int size, int bx, int by) {
   return {std::clamp(x, 0, level.width - size), std::clamp(y, 0, level.height - size)};
 }
 
-constexpr int kMaxCoarsestWidth = 2 * (OFE_MAX_RANGE_X >> kCoarsestLevel) + 1;
-constexpr int kMaxCoarsestHeight = 2 * (OFE_MAX_RANGE_Y >> kCoarsestLevel) + 1;
-constexpr int kMaxCoarsestChunks = (kMaxCoarsestWidth + kLanes<u16v> - 1) / kLanes<u16v>;
+// The vectors within a limit of `reach` on either side of no motion, along one axis.
+constexpr int span(int reach) { return 2 * reach + 1; }
+// The vectors of costs that a row of `width` vectors fills, the last in part.
+constexpr int cost_chunks(int width) { return (width + kLanes<u16v> - 1) / kLanes<u16v>; }
+
+constexpr int kMaxCoarsestWidth = span(OFE_MAX_RANGE_X >> kCoarsestLevel);
+constexpr int kMaxCoarsestHeight = span(OFE_MAX_RANGE_Y >> kCoarsestLevel);
+constexpr int kMaxCoarsestChunks = cost_chunks(kMaxCoarsestWidth);
 using CoarsestCosts = u16v[kMaxCoarsestHeight][kMaxCoarsestChunks];
 
 // The vector of least cost by the rule of Best, from the costs of every vector within a limit,
@@ -67,22 +72,20 @@ using CoarsestCosts = u16v[kMaxCoarsestHeight][kMaxCoarsestChunks];
 class CoarsestKeys {
  public:
   explicit CoarsestKeys(Vec limit)
-      : limit_{limit},
-        height_{2 * limit.y + 1},
-        chunks_{(2 * limit.x + kLanes<u16v>) / kLanes<u16v>} {
-    const int width = 2 * limit.x + 1;
+      : limit_{limit}, height_{span(limit.y)}, chunks_{cost_chunks(span(limit.x))} {
+    const int width = span(limit.x);
     for (int y = 0; y < height_; ++y) {
       for (int chunk = 0; chunk < chunks_; ++chunk) {
         for (int half = 0; half < 2; ++half) {
           u32v& low = low_[y][chunk][half];
           for (int lane = 0; lane < kHalfLanes; ++lane) {
             const int column = chunk * kLanes<u16v> + half * kHalfLanes + lane;
-            const auto length =
-                static_cast<uint32_t>(std::abs(column - limit.x) + std::abs(y - limit.y));
-            low[lane] = column < width
-                            ? (length << kRowBits | static_cast<uint32_t>(y)) << kColumnBits |
-                                  static_cast<uint32_t>(column)
-                            : UINT32_MAX;
+            const auto vector_length =
+                static_cast<uint32_t>(length({column - limit.x, y - limit.y}));
+            const uint32_t key = (vector_length << kRowBits | static_cast<uint32_t>(y))
+                                     << kColumnBits |
+                                 static_cast<uint32_t>(column);
+            low[lane] = column < width ? key : UINT32_MAX;
           }
         }
       }
@@ -135,9 +138,8 @@ template <int Rows, int Cols>
 void window_costs(const Level& second, const Level& first, Vec origin, CoarsestCosts& costs) {
   constexpr int kChunk = kLanes<u16v>;
   const Vec limit = first.limit;
-  const int width = 2 * limit.x + 1;
-  const int height = 2 * limit.y + 1;
-  const int chunks = (width + kChunk - 1) / kChunk;
+  const int height = span(limit.y);
+  const int chunks = cost_chunks(span(limit.x));
 
   u16v pixels[Rows][Cols];
   for (int r = 0; r < Rows; ++r) {
@@ -321,8 +323,8 @@ struct BestTwo {
 // of one job share a set, and each takes back the bits it set, which costs less than clearing it.
 class TriedSet {
  public:
-  explicit TriedSet(Vec range) : range_{range}, width_{2 * range.x + 1} {
-    const int bits = width_ * (2 * range.y + 1);
+  explicit TriedSet(Vec range) : range_{range}, width_{span(range.x)} {
+    const int bits = width_ * span(range.y);
     std::fill_n(words_, (bits + kWordBits - 1) / kWordBits, uint64_t{0});
   }
 
@@ -343,7 +345,7 @@ class TriedSet {
 
  private:
   static constexpr int kWordBits = 64;
-  static constexpr int kMaxBits = (2 * OFE_MAX_RANGE_X + 1) * (2 * OFE_MAX_RANGE_Y + 1);
+  static constexpr int kMaxBits = span(OFE_MAX_RANGE_X) * span(OFE_MAX_RANGE_Y);
 
   // Not negative: the vector lies within the range.
   unsigned index(Vec v) const {
