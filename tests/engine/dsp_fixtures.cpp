@@ -286,6 +286,14 @@ std::vector<uint8_t> CallerFrame::pixels() const {
   return nv12_pixels(komp_ ? *komp_->decode() : *linear_);
 }
 
+std::vector<uint8_t> CallerFrame::bytes() const {
+  const image_t& image = komp_ ? komp_->image : linear_->image;
+  if (fd_) fd_->pull(image);
+  const buf_desc_t& desc = *image_get_const_buf_desc(&image);
+  const auto* data = static_cast<const uint8_t*>(desc.ptr);
+  return {data, data + desc.size};
+}
+
 StreamFrames::StreamFrames(uint32_t width, uint32_t height, const Feed& feed, int count)
     : feed_{feed} {
   for (int k = 0; k < count; ++k) {
@@ -335,6 +343,12 @@ std::vector<std::vector<uint8_t>> StreamFrames::delivered() const {
   std::vector<std::vector<uint8_t>> pictures;
   for (const auto& out : out_) pictures.push_back(out->pixels());
   return pictures;
+}
+
+std::vector<std::vector<uint8_t>> StreamFrames::delivered_bytes() const {
+  std::vector<std::vector<uint8_t>> buffers;
+  for (const auto& out : out_) buffers.push_back(out->bytes());
+  return buffers;
 }
 
 std::vector<std::vector<uint8_t>> run_stream(mcnr_ctx_t ctx, uint32_t width, uint32_t height,

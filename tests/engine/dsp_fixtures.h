@@ -193,6 +193,8 @@ class CallerFrame {
   void draw(int index);
   // The picture it holds, as NV12 bytes: the luma rows, then the chroma rows.
   std::vector<uint8_t> pixels() const;
+  // Its whole buffer.
+  std::vector<uint8_t> bytes() const;
   image_t* image() { return fd_ ? &fd_->image : komp_ ? &komp_->image : &linear_->image; }
 
  private:
@@ -210,6 +212,8 @@ class StreamFrames {
   void feed(mcnr_ctx_t ctx);
   // The pictures delivered, in order.
   std::vector<std::vector<uint8_t>> delivered() const;
+  // The output buffers as they are, padding and all.
+  std::vector<std::vector<uint8_t>> delivered_bytes() const;
 
  private:
   void between(mcnr_ctx_t ctx) const;

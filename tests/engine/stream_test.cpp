@@ -181,5 +181,31 @@ INSTANTIATE_TEST_SUITE_P(, StreamEquality, testing::ValuesIn(kSizes), [](const a
   return std::to_string(test.param.width) + "x" + std::to_string(test.param.height);
 });
 
+// Whatever the scratch held before, a compressed output is the same to the last byte: the columns
+// that the compression's tiles take past the picture included (1000 is not a multiple of 32).
+TEST(StreamBytes, CompressedOutputsDoNotDependOnWhatTheScratchHeld) {
+  constexpr uint32_t kWidth = 1000;
+  constexpr uint32_t kHeight = 136;
+  const Feed feed{.out_fmt = IMAGE_FMT_NV12_KOMP};
+  std::vector<Pictures> outputs;
+  for (const uint8_t fill : {0x00, 0xa5}) {
+    Dsp dsp;
+    for (uint32_t i = 0; i < MCNR_SCRATCH_MAX; ++i) {
+      std::fill_n(dsp.scratch.data(i), dsp.scratch.desc[i].size, fill);
+    }
+    ASSERT_EQ(dsp.set_scratch(), MCNR_OK);
+    StreamFrames frames{kWidth, kHeight, feed, 3};
+    const mcnr_open_params_t params = open_params(kWidth, kHeight, feed);
+    ASSERT_EQ(mcnr_open(dsp.ctx, &params), MCNR_OK);
+    frames.feed(dsp.ctx);
+    EXPECT_EQ(mcnr_close(dsp.ctx), MCNR_OK);
+    outputs.push_back(frames.delivered_bytes());
+  }
+  ASSERT_EQ(outputs[0].size(), outputs[1].size());
+  for (size_t k = 0; k < outputs[0].size(); ++k) {
+    EXPECT_EQ(differences(outputs[0][k], outputs[1][k]), "") << "frame " << k;
+  }
+}
+
 }  // namespace
 }  // namespace mcnr::test
