@@ -10,6 +10,9 @@
 #include "foundation/image/plane_size.h"
 #include "foundation/os/log.h"
 
+#include <array>
+#include <span>
+
 namespace mcnr {
 namespace {
 
@@ -129,60 +132,78 @@ int verify_process_inputs(const mcnr_open_params_t& open, const ProcessCall& cal
   return MCNR_OK;
 }
 
-// Maps what arrives by file descriptor only, undoing its own mappings on failure. The output is
-// mapped last, so it never needs undoing.
-int map_process_buffers(const ProcessCall& call) {
-  bool mapped_in[MCNR_DSP_MAX_INPUTS] = {};
-  bool mapped_mbi = false;
-  const auto rollback = [&] {
-    for (uint32_t i = 0; i < call.num_in; ++i) {
-      if (mapped_in[i]) buf_desc_unmap(&call.in[i].buf_desc);
+// The buffers of one call that arrive by file descriptor only, mapped for the call and unmapped
+// after it. A buffer that its owner has mapped stays mapped: it is the owner's to unmap.
+class CallMappings {
+ public:
+  // Inputs, motion info, output, in that order; a failure undoes this call's mappings. The
+  // output is mapped last, so it never needs undoing.
+  int map(const ProcessCall& call) {
+    for (uint32_t i = 0; call.in && i < call.num_in; ++i) {
+      if (int ret = take({&call.in[i].buf_desc, Kind::kInput, i})) {
+        ZR_LOG_ERROR("Unable to map input %d, ret: %d\n", static_cast<int>(i), ret);
+        return undo();
+      }
     }
-    if (mapped_mbi) buf_desc_unmap(&call.mbi->buf_desc);
-    return MCNR_ERR;
+    if (call.mbi) {
+      if (int ret = take({&call.mbi->buf_desc, Kind::kMotion, 0})) {
+        ZR_LOG_ERROR("Unable to map mbi, ret: %d\n", ret);
+        return undo();
+      }
+    }
+    if (call.out) {
+      if (int ret = take({&call.out->buf_desc, Kind::kOutput, 0})) {
+        ZR_LOG_ERROR("Unable to map output, ret: %d\n", ret);
+        return undo();
+      }
+    }
+    return MCNR_OK;
+  }
+
+  // Every buffer is tried; a failure is only logged.
+  void unmap() {
+    for (const Mapping& mapping : std::span{mappings_}.first(count_)) {
+      const int ret = buf_desc_unmap(mapping.desc);
+      if (ret == 0) continue;
+      switch (mapping.kind) {
+        case Kind::kInput:
+          ZR_LOG_ERROR("Unable to unmap input %d, ret: %d\n", static_cast<int>(mapping.index), ret);
+          break;
+        case Kind::kMotion:
+          ZR_LOG_ERROR("Unable to unmap mbi, ret: %d\n", ret);
+          break;
+        case Kind::kOutput:
+          ZR_LOG_ERROR("Unable to unmap output, ret: %d\n", ret);
+          break;
+      }
+    }
+    count_ = 0;
+  }
+
+ private:
+  enum class Kind { kInput, kMotion, kOutput };
+  struct Mapping {
+    buf_desc_t* desc;
+    Kind kind;
+    uint32_t index;
   };
 
-  for (uint32_t i = 0; call.in && i < call.num_in; ++i) {
-    if (int ret = buf_desc_map(&call.in[i].buf_desc)) {
-      ZR_LOG_ERROR("Unable to map input %d, ret: %d\n", static_cast<int>(i), ret);
-      return rollback();
-    }
-    mapped_in[i] = true;
+  int take(const Mapping& mapping) {
+    const bool had_address = mapping.desc->ptr != nullptr;
+    if (int ret = buf_desc_map(mapping.desc)) return ret;
+    if (!had_address && mapping.desc->ptr) mappings_[count_++] = mapping;
+    return 0;
   }
-  if (call.mbi) {
-    if (int ret = buf_desc_map(&call.mbi->buf_desc)) {
-      ZR_LOG_ERROR("Unable to map mbi, ret: %d\n", ret);
-      return rollback();
-    }
-    mapped_mbi = true;
-  }
-  if (call.out) {
-    if (int ret = buf_desc_map(&call.out->buf_desc)) {
-      ZR_LOG_ERROR("Unable to map output, ret: %d\n", ret);
-      return rollback();
-    }
-  }
-  return MCNR_OK;
-}
 
-// Every buffer is tried; a failure is only logged.
-void unmap_process_buffers(const ProcessCall& call) {
-  for (uint32_t i = 0; call.in && i < call.num_in; ++i) {
-    if (int ret = buf_desc_unmap(&call.in[i].buf_desc)) {
-      ZR_LOG_ERROR("Unable to unmap input %d, ret: %d\n", static_cast<int>(i), ret);
-    }
+  int undo() {
+    for (const Mapping& mapping : std::span{mappings_}.first(count_)) buf_desc_unmap(mapping.desc);
+    count_ = 0;
+    return MCNR_ERR;
   }
-  if (call.mbi) {
-    if (int ret = buf_desc_unmap(&call.mbi->buf_desc)) {
-      ZR_LOG_ERROR("Unable to unmap mbi, ret: %d\n", ret);
-    }
-  }
-  if (call.out) {
-    if (int ret = buf_desc_unmap(&call.out->buf_desc)) {
-      ZR_LOG_ERROR("Unable to unmap output, ret: %d\n", ret);
-    }
-  }
-}
+
+  std::array<Mapping, MCNR_DSP_MAX_INPUTS + 2> mappings_{};
+  size_t count_ = 0;
+};
 
 // A sequence that started with two frames runs pipelined until it ends.
 bool is_pipelined(const mcnr_ctx& ctx, const ProcessCall& call) {
@@ -231,11 +252,12 @@ int mcnr_process_main(mcnr_ctx_t ctx, image_t* in, uint32_t num_in, mbi_t* mbi_i
   }
   if (int ret = verify_process_inputs(ctx->open_params, call)) return ret;
 
-  if (int ret = map_process_buffers(call)) return ret;
+  CallMappings mappings;
+  if (int ret = mappings.map(call)) return ret;
   const bool pipelined = is_pipelined(*ctx, call);
   const int ret = run_path(ctx, call, params);
   if (ret == MCNR_OK) advance_sequence(ctx, call, pipelined);
-  unmap_process_buffers(call);
+  mappings.unmap();
   return ret;
 }
 

@@ -293,6 +293,16 @@ TEST(DspProcess, MapsBuffersGivenByFileDescriptorForOneCall) {
       mcnr_process(stream.ctx, &in.image, 1, StillMotion{kWidth, kHeight}.mbi(), &linear_out.image),
       MCNR_OK);
   EXPECT_EQ(linear_out.image.buf_desc.ptr, linear_out.luma());
+
+  // So does a mapping its owner made.
+  ASSERT_EQ(buf_desc_map(&in.image.buf_desc), 0);
+  void* const owners = in.image.buf_desc.ptr;
+  ASSERT_EQ(mcnr_process(stream.ctx, &in.image, 1, StillMotion{kWidth, kHeight}.mbi(), &out.image),
+            MCNR_OK);
+  EXPECT_EQ(in.image.buf_desc.ptr, owners);
+  EXPECT_EQ(in.image.buf_desc.mapped, 1);
+  expect_unmapped(out.image.buf_desc);
+  EXPECT_EQ(buf_desc_unmap(&in.image.buf_desc), 0);
 }
 
 // A failed mapping undoes the mappings before it, and the call changes nothing.
@@ -303,11 +313,14 @@ TEST(DspProcess, AFailedMappingUnmapsWhatTheCallMapped) {
     uint32_t num_in;
     int maps_before;
     const char* line;
+    bool owner_maps_first = false;  // The owner's mapping of the first input stays.
   };
   const Case kCases[] = {
       {"output after input and motion", 0, 1, 2, "Unable to map output, ret: 1\n"},
       {"motion after input", 0, 1, 1, "Unable to map mbi, ret: 1\n"},
       {"second of two inputs", 1, 2, 1, "Unable to map input 1, ret: 1\n"},
+      {"second of two, the first mapped by its owner", 1, 2, 0, "Unable to map input 1, ret: 1\n",
+       true},
   };
   DspFrame picture{kLayout};
   for (const Case& test : kCases) {
@@ -326,6 +339,12 @@ TEST(DspProcess, AFailedMappingUnmapsWhatTheCallMapped) {
     buf_desc_init(&buf, motion_file.fd(), nullptr, 1 << 16, 0, 0);
     ASSERT_EQ(mbi_init(&mbi, &desc, &buf), 0);
 
+    buf_desc_t& first = in.data()[0].buf_desc;
+    if (test.owner_maps_first) {
+      ASSERT_EQ(buf_desc_map(&first), 0);
+    }
+    void* const owners = first.ptr;
+
     LogCapture log;
     {
       const Fault fault{"SYL_mmap", test.maps_before};
@@ -333,6 +352,10 @@ TEST(DspProcess, AFailedMappingUnmapsWhatTheCallMapped) {
       EXPECT_EQ(fault.struck(), "SYL_mmap");
     }
     EXPECT_EQ(log.take(), std::vector<std::string>{test.line});
+    if (test.owner_maps_first) {
+      EXPECT_EQ(first.ptr, owners);
+      EXPECT_EQ(buf_desc_unmap(&first), 0);
+    }
     for (uint32_t i = 0; i < in.size(); ++i) expect_unmapped(in.data()[i].buf_desc);
     expect_unmapped(mbi.buf_desc);
     expect_unmapped(out.image.buf_desc);
