@@ -44,6 +44,9 @@ struct vpp_svc_mcnr_hndl_t {
   // What the engine holds, so that a deinit can take it back in order.
   bool scratch_set;
   bool opened;
+  // The engine holds a sequence that a call started: the caller's state may only say so after
+  // such a call.
+  bool running;
 };
 
 inline vpp_svc_mcnr_hndl_t* to_instance(vpp_func_hndl_t hndl) {

@@ -107,9 +107,11 @@ PLXResult filter(vpp_svc_mcnr_hndl_t* hndl, const nr_ctx_t& context, const Frame
 }
 
 // Two frames start a sequence, one carries it on, none ends it with the frame held back.
-Inputs choose_inputs(const FrameGroup& in, bool second, nr_ctx_t& context) {
+Inputs choose_inputs(const FrameGroup& in, bool second, nr_ctx_t& context,
+                     vpp_svc_mcnr_hndl_t& hndl) {
   if (context.state == VPP_FUNC_STATE_UNINIT) {
     context.state = VPP_FUNC_STATE_RUNNING;
+    hndl.running = true;
     return {{&in.pixel_data[0], &in.pixel_data[1]}, 2};
   }
   if (second) return {{&in.pixel_data[1]}, 1};
@@ -144,11 +146,15 @@ PLXResult process(vpp_svc_mcnr_hndl_t* hndl, const vpp_svc_nr_params_t* params, 
   }
   if (!frame_groups_usable(*in, *out, kProcess)) return PLX_EFAILED;
   if (!size_matches(*hndl, *in)) return PLX_EFAILED;
+  // A state that says running where the engine holds no sequence (the stream was opened again,
+  // or a failed call without a context ended it) would feed the engine a sequence's later frames
+  // alone: the sequence starts again instead.
+  if (!hndl->running) context->state = VPP_FUNC_STATE_UNINIT;
   const bool second = has_second_frame(*in);
   if (context->state == VPP_FUNC_STATE_UNINIT && !second) return pass_through(*in, *out);
 
   if (PLXResult ret = describe_output_as_input(*in, *out)) return ret;
-  const Inputs inputs = choose_inputs(*in, second, *context);
+  const Inputs inputs = choose_inputs(*in, second, *context, *hndl);
   ZR_LOG_LOW("%s: input_bufs to be consumed : %d\n", kProcess, inputs.num);
   if (params->update_flags != 0 &&
       set_vpp_ctrl_to_mcnr_algo_ctrl(hndl, params->mode, params->level) != PLX_SUCCESS) {
@@ -163,6 +169,7 @@ void finish(vpp_svc_mcnr_hndl_t* hndl, nr_ctx_t* context, PLXResult ret) {
   const bool ended = context && context->state == VPP_FUNC_STATE_UNINIT;
   if (ret == PLX_SUCCESS && !ended) return;
   mcnr_reset(hndl->core_hndl);
+  hndl->running = false;
   if (context) context->state = VPP_FUNC_STATE_UNINIT;
   if (ret != PLX_SUCCESS)
     ZR_LOG_LOW("%s: Error during processing, forcing state reset\n", kProcess);

@@ -55,6 +55,7 @@ PLXResult vpp_svc_open_mcnr(vpp_func_hndl_t hndl, nr_ctx_t* /*context*/,
     ret = PLX_EFAILED;
   } else {
     instance->opened = true;
+    instance->running = false;  // A sequence never outlives the stream it ran on.
   }
   SVC_EXIT();
   return ret;
@@ -70,6 +71,7 @@ PLXResult vpp_svc_close_mcnr(vpp_func_hndl_t hndl, nr_ctx_t* /*context*/) {
     ret = PLX_EFAILED;
   } else {
     instance->opened = false;
+    instance->running = false;
   }
   SVC_EXIT();
   return ret;

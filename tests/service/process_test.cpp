@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <mcnr/service/vpp_svc_mcnr.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "service/service_fixtures.h"
@@ -205,6 +207,52 @@ TEST_F(Process, AppliesControlsOnlyWhenAskedTo) {
 
   params_.mode = NR_MODE_MANUAL;
   EXPECT_EQ(process(ab, out), 0);
+}
+
+// A state that still says running where the engine holds no sequence starts one again, as the
+// first call does, and the sequence's last call delivers its frame.
+TEST_F(Process, StartsAgainWhereTheEngineHoldsNoSequence) {
+  const std::vector<std::pair<const char*, std::function<void()>>> kBreaks = {
+      {"stream opened again",
+       [&] {
+         ASSERT_EQ(vpp_svc_close_mcnr(instance_.hndl, &context_), 0);
+         ASSERT_EQ(instance_.open(kWidth, kHeight), 0);
+       }},
+      {"failed call without a context",
+       [&] {
+         FrameGroup in{kWidth, kHeight};
+         in.add(b_).add(c_);
+         FrameGroup out{kWidth, kHeight};
+         out.add(output_);
+         EXPECT_EQ(
+             vpp_svc_process_mcnr(instance_.hndl, &params_, nullptr, nullptr, &in.desc, &out.desc),
+             PLX_EFAILED);
+       }},
+  };
+  a_.paint(0);
+  b_.paint(1);
+  c_.paint(2);
+  FrameGroup ab{kWidth, kHeight};
+  ab.add(a_).add(b_);
+  FrameGroup last{kWidth, kHeight};
+  last.add(b_);
+  FrameGroup out{kWidth, kHeight};
+  out.add(output_);
+  for (const auto& [what, break_sequence] : kBreaks) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(process(ab, out), 0);
+    ASSERT_EQ(context_.state, 1u);
+    break_sequence();
+
+    ASSERT_EQ(process(ab, out), 0);
+    EXPECT_EQ(output_.bytes, a_.bytes) << "the first frame of a sequence";
+    EXPECT_EQ(context_.state, 1u);
+    std::fill(output_.bytes.begin(), output_.bytes.end(), uint8_t{7});
+    ASSERT_EQ(process(last, out), 0);
+    EXPECT_LT(std::count(output_.bytes.begin(), output_.bytes.end(), 7), output_.bytes.size() / 2)
+        << "delivered";
+    EXPECT_EQ(context_.state, 0u);
+  }
 }
 
 // A call the engine refuses fails, and the stream carries on afterwards.

@@ -80,7 +80,8 @@ MCNR_API PLXResult vpp_svc_open_mcnr(vpp_func_hndl_t hndl, nr_ctx_t* context,
 // buffer of negative length; anything else is PLX_EFAILED, as is a frame size other than the one
 // opened. PLX_EINVALID stands for refused parameters and for frames that cannot be described in
 // their pixel format: an unsupported format, a zero stride, a buffer too short for its frame.
-// Every failure ends the sequence, and the next call starts a new one. `mcnr_block_p` is not used.
+// Every failure ends the sequence, and the next call starts a new one, as does the first call after
+// the stream is opened again, whatever `context` says. `mcnr_block_p` is not used.
 MCNR_API PLXResult vpp_svc_process_mcnr(vpp_func_hndl_t hndl, const vpp_svc_nr_params_t* params_p,
                                         nr_ctx_t* context, pipeline_block_t* mcnr_block_p,
                                         const vpp_svc_frame_group_descriptor_t* bufferdata_in_p,
