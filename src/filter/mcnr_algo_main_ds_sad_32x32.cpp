@@ -5,7 +5,11 @@
 #include <mcnr/filter/mcnr_algo_main_ds_sad_32x32_zsu.h>
 #include <mcnr/filter/mcnr_ret.h>
 
+#include "foundation/image/plane_size.h"
 #include "foundation/os/log.h"
+
+#include <algorithm>
+#include <span>
 
 namespace {
 
@@ -14,19 +18,39 @@ using Params = mcnr_algo_main_ds_sad_32x32_params_t;
 constexpr uint32_t kDsShift = 2;            // Quarter-size images are W >> 2 by H >> 2.
 constexpr uint64_t kBlockSize = 32;         // Pixels per motion vector, across and down.
 constexpr uint64_t kMaxUncoveredEdge = 16;  // A last partial block this small needs no vector.
+constexpr uint32_t kMaxWeight = 64;         // Blends and table weights are in 64ths.
+
+// A full-size image has its luma and chroma planes, a quarter-size one its luma alone; each plane
+// has an address and holds its share of the picture.
+bool planes_hold_picture(const image_t* image) {
+  const image_fmt_desc_t& desc = image->base.fmt_desc;
+  const uint32_t planes = desc.fmt == IMAGE_FMT_NV12 ? 2 : 1;
+  if (desc.num_planes != planes || !mcnr::holds_420_picture(desc)) return false;
+  for (uint32_t i = 0; i < planes; ++i) {
+    if (!image_get_plane_ptr(image, i)) return false;
+  }
+  return true;
+}
 
 bool image_valid(const image_t* image, int32_t exp_fmt, uint32_t exp_width, uint32_t exp_height) {
   const image_fmt_desc_t& desc = image->base.fmt_desc;
   if (desc.fmt != exp_fmt) return ZR_FAIL(false, "Unexpected format: %d\n", desc.fmt);
   if (desc.width != exp_width) return ZR_FAIL(false, "Unexpected width: %u\n", desc.width);
   if (desc.height != exp_height) return ZR_FAIL(false, "Unexpected height: %u\n", desc.height);
+  if (!planes_hold_picture(image)) return ZR_FAIL(false, "Planes do not hold the picture\n");
   return true;
 }
 
 bool has_null(const Params* params) {
   return !params || !params->in_curr || !params->in_curr_ds || !params->in_iir ||
-         !params->out_iir || !params->in_iir_ds || !params->mv_field || !params->gaussian_lut ||
-         !params->out || !params->thread_pool || !params->curr_frame_sad;
+         !params->out_iir || !params->in_iir_ds || !params->mv_field || !params->mv_field->ptr ||
+         !params->gaussian_lut || !params->out || !params->thread_pool || !params->curr_frame_sad;
+}
+
+// Whether a weight of the table is above kMaxWeight.
+bool table_too_heavy(const Params& params) {
+  const std::span table{params.gaussian_lut, MCNR_GAUSSIAN_LUT_SIZE};
+  return std::ranges::any_of(table, [](uint8_t weight) { return weight > kMaxWeight; });
 }
 
 // Motion vectors needed along a side of `size` pixels.
@@ -44,6 +68,9 @@ const char* find_problem(const Params& params) {
     return image_valid(image, IMAGE_FMT_NV12_Y, width >> kDsShift, height >> kDsShift);
   };
 
+  // Chroma comes in pairs of columns and rows.
+  if (width % 2 != 0 || height % 2 != 0) return "Odd frame size\n";
+  if (!is_frame(params.in_curr)) return "Invalid current image\n";
   if (!is_quarter(params.in_curr_ds)) return "Invalid current ds image\n";
   if (!is_frame(params.in_iir)) return "Invalid in iir image\n";
   if (!is_frame(params.out_iir)) return "Invalid out iir image\n";
@@ -53,6 +80,9 @@ const char* find_problem(const Params& params) {
     return "MV field too small\n";
   }
   if (params.gaussian_lut_size != MCNR_GAUSSIAN_LUT_SIZE) return "Invalid gaussian lut size\n";
+  if (table_too_heavy(params)) return "Gaussian lut weight above 64\n";
+  if (params.luma_blend > kMaxWeight) return "Luma blend above 64\n";
+  if (params.chroma_blend > kMaxWeight) return "Chroma blend above 64\n";
   // The query saturates, so that no thread count wraps to a size that a small buffer passes.
   const uint32_t scratch_size =
       mcnr_algo_main_ds_sad_32x32_get_scratch_size(width, height, params.num_threads);

@@ -84,6 +84,10 @@ const Breakage kBreakages[] = {
     {"no next recursive frame", [](Params& p) { p.out_iir = nullptr; }, MCNR_ERR_NULL_ARG, {}},
     {"no recursive quarter", [](Params& p) { p.in_iir_ds = nullptr; }, MCNR_ERR_NULL_ARG, {}},
     {"no field", [](Params& p) { p.mv_field = nullptr; }, MCNR_ERR_NULL_ARG, {}},
+    {"a field without vectors",
+     [](Params& p) { const_cast<mv_field_t*>(p.mv_field)->ptr = nullptr; },
+     MCNR_ERR_NULL_ARG,
+     {}},
     {"no table", [](Params& p) { p.gaussian_lut = nullptr; }, MCNR_ERR_NULL_ARG, {}},
     {"no output", [](Params& p) { p.out = nullptr; }, MCNR_ERR_NULL_ARG, {}},
     {"no pool", [](Params& p) { p.thread_pool = nullptr; }, MCNR_ERR_NULL_ARG, {}},
@@ -99,6 +103,24 @@ const Breakage kBreakages[] = {
      [](Params& p) { desc_of(p.in_curr_ds).fmt = IMAGE_FMT_NV12; },
      MCNR_ERR,
      {"Invalid ds fmt: 1\n"}},
+    {"an odd width throughout",
+     [](Params& p) {
+       for (const image_t* image :
+            {p.in_curr, p.in_iir, p.out_iir, static_cast<const image_t*>(p.out)}) {
+         desc_of(image).width = 255;
+       }
+       desc_of(p.in_curr_ds).width = desc_of(p.in_iir_ds).width = 63;
+     },
+     MCNR_ERR,
+     {"Odd frame size\n"}},
+    {"a current frame without an address",
+     [](Params& p) { const_cast<image_t*>(p.in_curr)->buf_desc.ptr = nullptr; },
+     MCNR_ERR,
+     {"Planes do not hold the picture\n", "Invalid current image\n"}},
+    {"a current frame without its chroma plane",
+     [](Params& p) { desc_of(p.in_curr).num_planes = 1; },
+     MCNR_ERR,
+     {"Planes do not hold the picture\n", "Invalid current image\n"}},
     {"a current quarter too high",
      [](Params& p) { desc_of(p.in_curr_ds).height = 34; },
      MCNR_ERR,
@@ -140,6 +162,23 @@ const Breakage kBreakages[] = {
      [](Params& p) { desc_of(p.out).height = 130; },
      MCNR_ERR,
      {"Unexpected height: 130\n", "Invalid output image\n"}},
+    {"a recursive frame whose chroma rows are too short",
+     [](Params& p) { desc_of(p.in_iir).plane_desc[1].width = 254; },
+     MCNR_ERR,
+     {"Planes do not hold the picture\n", "Invalid in iir image\n"}},
+    // Weights are in 64ths: beyond 64 the vector form's lanes would overflow.
+    {"a table weight above 64",
+     [](Params& p) { p.gaussian_lut[9] = 65; },
+     MCNR_ERR,
+     {"Gaussian lut weight above 64\n"}},
+    {"a luma blend above 64",
+     [](Params& p) { p.luma_blend = 65; },
+     MCNR_ERR,
+     {"Luma blend above 64\n"}},
+    {"a chroma blend above 64",
+     [](Params& p) { p.chroma_blend = 65; },
+     MCNR_ERR,
+     {"Chroma blend above 64\n"}},
 };
 
 TEST(FilterEntry, RefusesABrokenRuleBeforeWritingAnything) {

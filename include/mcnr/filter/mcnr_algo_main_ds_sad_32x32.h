@@ -24,9 +24,10 @@
 
 MCNR_BEGIN_DECLS
 
-// One frame of W x H pixels. Full-size images are IMAGE_FMT_NV12 of W x H; quarter-size ones are
-// IMAGE_FMT_NV12_Y of W / 4 x H / 4 (rounded down), each sample computed from the full-size luma
-// however the caller likes. All images have an address; `out` and `out_iir` share no byte with
+// One frame of W x H pixels, W and H even. Full-size images are IMAGE_FMT_NV12 of W x H, with both
+// planes; quarter-size ones are IMAGE_FMT_NV12_Y of W / 4 x H / 4 (rounded down), each sample
+// computed from the full-size luma however the caller likes. All images and the field have an
+// address, and each plane holds its share of the picture; `out` and `out_iir` share no byte with
 // each other or with the inputs. For the vector form, `in_iir` and the two quarter-size images lie
 // inside the padding that the memory queries ask for; the padding may hold anything.
 typedef struct mcnr_algo_main_ds_sad_32x32_params_t {
@@ -68,9 +69,9 @@ typedef struct mcnr_algo_main_ds_sad_32x32_params_t {
 
 // Checks the parameters and filters the frame with the vector form on the pool. Returns MCNR_OK
 // with `out`, `out_iir` and `*curr_frame_sad` written; MCNR_ERR_NULL_ARG for a null pointer (the
-// block, an image, the field, the table, the frame SAD or the pool) and MCNR_ERR for any other
-// broken rule above, with an error line naming it and nothing written; or the vector form's
-// failure. Neither the padding nor the ranges of the blends are checked.
+// block, an image, the field or its vectors, the table, the frame SAD or the pool) and MCNR_ERR
+// for any other broken rule above, with an error line naming it and nothing written; or the vector
+// form's failure. The padding is not checked.
 MCNR_API int mcnr_algo_main_ds_sad_32x32(const mcnr_algo_main_ds_sad_32x32_params_t* params);
 
 // The memory that the filter needs for frames of width x height.
