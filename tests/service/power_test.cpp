@@ -235,6 +235,14 @@ TEST(PowerVotes, ReportRefusals) {
   }
 }
 
+// 65636 percent would wrap to 100 in the request's 16 bits.
+TEST(PowerVotes, AUsageBeyondSixteenBitsIsRefusedNotWrapped) {
+  constexpr uint32_t kWrapsTo100 = 65636;
+  EXPECT_EQ(vote_z9_mcps_bw_latency(nullptr, 1, 2, 3, kWrapsTo100, 5), PLX_EFAILED);
+  const pwrLib_Attribute attributes[] = {{BUS_USAGE_PERCENT, kWrapsTo100}};
+  EXPECT_NE(initZ9_with_attributes(attributes, 1, DCVS_OFF, 0), PLX_SUCCESS);
+}
+
 TEST(PowerService, RefusesMalformedRequests) {
   const auto request = [](SYL_power_request_type_t type, auto fill) {
     SYL_power_request_t r{};

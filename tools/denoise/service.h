@@ -30,10 +30,9 @@ class Filter {
   // Creates an instance for NV12 frames of `layout` and hands it its scratch and the tunings.
   Error start(const Nv12Layout& layout, const FilterSettings& settings);
 
-  // One process call: hands over `current`, and `next` unless the clip has ended, and receives a
-  // frame in `out`. The first call delivers `current` unchanged, each later one the frame before
-  // its `current`, filtered, and the call without `next` delivers `current` too. Every buffer
-  // has the layout given to start.
+  // One process call: hands over `current`, and `next` unless the clip has ended, and receives
+  // `current` in `out`, unchanged from the first call and filtered from each later one. Every
+  // buffer has the layout given to start.
   Error process(const uint8_t* current, const uint8_t* next, uint8_t* out);
 
   // Ends the instance; undoing the steps by the destructor would not report failures.

@@ -85,8 +85,8 @@ typedef struct vpp_svc_nr_params_t {
   uint32_t level;  // 0 to 100; more counts as 100.
 } vpp_svc_nr_params_t;
 
-// With roi_en set, only the rectangle is filtered, and a line of the given width and colour
-// (Y, U, V) marks its border.
+// With roi_en set, only the rectangle is filtered, and a line of the given width and colour marks
+// its border: Y, then the two chroma bytes in the frame's order (U, V for NV12, V, U for NV21).
 typedef struct vpp_svc_gen_params_t {
   uint16_t roi_en;
   uint16_t roi_x_tl;

@@ -5,6 +5,9 @@
 
 #include "service/utils/log.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace mcnr {
 
 inline SYL_power_request_t apptype_request() {
@@ -33,6 +36,12 @@ inline SYL_power_request_t dcvs_v2_request(const SYL_power_dcvs_v2_t& dcvs_v2) {
   request.type = SYL_power_set_DCVS_v2;
   request.dcvs_v2 = dcvs_v2;
   return request;
+}
+
+// A bus usage in the request's 16 bits: a value beyond them stays beyond 100, which the platform
+// refuses, where a plain cast would wrap some of them into the valid range.
+inline uint16_t usage_percentage(uint64_t percent) {
+  return static_cast<uint16_t>(std::min<uint64_t>(percent, UINT16_MAX));
 }
 
 inline int power_set(void* client, const SYL_power_request_t& request) {

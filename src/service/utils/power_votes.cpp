@@ -47,7 +47,7 @@ PLXResult vote_z9_mcps_bw_latency(void* client, uint32_t mcps_perthread, uint32_
                                  .mipsTotal = mcps_total,
                                  .set_bus_bw = true,
                                  .bwBytePerSec = bw_bytespersec,
-                                 .busbwUsagePercentage = static_cast<uint16_t>(usage_percent),
+                                 .busbwUsagePercentage = usage_percentage(usage_percent),
                                  .set_latency = true,
                                  .latency = static_cast<int32_t>(latency_us)};
   if (power_set(client, mips_bw_request(vote)) != 0) return refused();
