@@ -119,10 +119,17 @@ int algo_process(mcnr_ctx_t ctx, const image_t* in, const mbi_t* mbi,
   if (int ret = take_input(ctx, in, &algo_in)) return ret;
   image_t* target = is_compliant_with_algo_req(*out) ? out : &ctx->algo_out[0];
 
+  // The filter measures the frame's noise and sets the next strength from it. When a later step
+  // fails, both are taken back, so that the frame tried again is filtered as the first time.
+  const mcnr_algo_main_ctrl_mgr_t measured = ctx->algo_ctx.ctrl_mgr;
+  const auto failed = [&](int ret) {
+    ctx->algo_ctx.ctrl_mgr = measured;
+    return ret;
+  };
   ZR_LOG_LOW("Processing input image\n");
-  if (int ret = run_algo(ctx, algo_in, mbi, *params, target)) return ret;
+  if (int ret = run_algo(ctx, algo_in, mbi, *params, target)) return failed(ret);
   if (target != out) {
-    if (int ret = deliver(ctx, target, out)) return ret;
+    if (int ret = deliver(ctx, target, out)) return failed(ret);
   }
 
   ZR_LOG_LOW("algo process time: %llu\n", llu(watch.us()));

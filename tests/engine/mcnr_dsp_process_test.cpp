@@ -235,6 +235,35 @@ TEST(DspProcess, ZeroInputsEndTheSequence) {
   }
 }
 
+// A call that fails after the filter has run, here on a region beyond the frame, leaves the noise
+// measured and the strength it sets as they were: the frame tried again, and those after it, come
+// out as from a stream where nothing failed.
+TEST(DspProcess, AFrameTriedAgainAfterALateFailureComesOutAsWithoutIt) {
+  constexpr int kFrames = 6;
+  constexpr int kFailing = 2;
+  const auto frames = pan(kLayout, kFrames);
+  const mcnr_roi_split_params_t beyond{.br_x = kWidth + 2, .br_y = kHeight};
+  std::vector<std::vector<uint8_t>> outputs[2];
+  for (const bool fail : {false, true}) {
+    DspStream stream{open_params(kWidth, kHeight, IMAGE_FMT_NV12, 0, 1)};
+    DspFrame out{kLayout, 5};
+    for (int k = 0; k < kFrames; ++k) {
+      if (fail && k == kFailing) {
+        const mcnr_algo_main_ctrl_mgr_t before = stream.ctx->algo_ctx.ctrl_mgr;
+        LogCapture log;
+        EXPECT_NE(mcnr_process_roi_split(stream.ctx, &frames[k]->image, 1, nullptr, 1, &beyond,
+                                         &out.image),
+                  MCNR_OK);
+        EXPECT_EQ(std::memcmp(&stream.ctx->algo_ctx.ctrl_mgr, &before, sizeof before), 0)
+            << "the noise measured and the strength it sets";
+      }
+      ASSERT_EQ(mcnr_process(stream.ctx, &frames[k]->image, 1, nullptr, &out.image), MCNR_OK);
+      outputs[fail].push_back(out.pixels());
+    }
+  }
+  for (int k = kFailing; k < kFrames; ++k) EXPECT_EQ(outputs[1][k], outputs[0][k]) << "frame " << k;
+}
+
 // A frame known only by a file descriptor, as a caller that never maps its buffers passes it.
 class FdFrame {
  public:
