@@ -14,11 +14,6 @@
 namespace mcnr {
 namespace {
 
-// Regions of buffer 1 start on pages, so rows of a 128-byte-aligned buffer start on vectors.
-constexpr uint32_t kRegionAlignment = 4096;
-constexpr uint32_t kNumAlgoOut = 2;
-constexpr uint32_t kNumOfeFrames = 2;
-
 // What an open has taken so far, which the teardown gives back.
 struct Taken {
   bool ofe_params = false;
@@ -86,18 +81,16 @@ int build_algo_params(mcnr_ctx* ctx, const OpenPlan& plan, uint32_t image_size, 
 // Scratch buffer 1, from its start: the worker's stack, the three internal frames, the combined
 // motion info.
 int carve_algo_and_thread_params(mcnr_ctx* ctx, const OpenPlan& plan) {
-  const uint32_t image_size =
-      align_up(image_fmt_desc_get_total_plane_size(&plan.frame_desc), kRegionAlignment);
+  const uint32_t frame_bytes = image_fmt_desc_get_total_plane_size(&plan.frame_desc);
+  const uint32_t image_size = align_up(frame_bytes, kRegionAlignment);
   const uint32_t mbi_size = align_up(plan.mbi_desc.mbi_size, kRegionAlignment);
   ZR_LOG_MEDIUM("req_image_size: %u, req_mbi_size: %u, thread_stack_size: %u\n", image_size,
                 mbi_size, kOfeThreadStackSize);
   clear_thread_stack(ctx);
 
-  // The scratch check sized buffer 1 for the largest frame; this guards the two computations.
+  // The scratch check sized buffer 1 for the largest frame.
   const buf_desc_t& buffer = ctx->scratch.desc[MCNR_SCRATCH_ALGO_PARAMS];
-  const uint64_t needed =
-      uint64_t{kOfeThreadStackSize} + (1 + kNumAlgoOut) * uint64_t{image_size} + mbi_size;
-  if (needed > buffer.size) {
+  if (algo_params_bytes(frame_bytes, plan.mbi_desc.mbi_size) > buffer.size) {
     return ZR_FAIL(MCNR_ERR,
                    "Algo params scratch buffer too small to hold requirements, buffer calculation "
                    "is incorrect.\n");

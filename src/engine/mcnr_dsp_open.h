@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/mcnr_dsp.h"
+#include "foundation/os/align.h"
 
 namespace mcnr {
 
@@ -30,6 +31,20 @@ inline uint32_t largest_height_alignment() {
 
 // The optical-flow worker's stack, at the start of scratch buffer 1 while a stream is open.
 constexpr uint32_t kOfeThreadStackSize = 32768;
+
+// Regions of scratch buffer 1 start on pages, so rows of a 128-byte-aligned buffer start on
+// vectors.
+constexpr uint32_t kRegionAlignment = 4096;
+constexpr uint32_t kNumAlgoOut = 2;    // Internal outputs, beside the one internal input.
+constexpr uint32_t kNumOfeFrames = 2;  // Frame k of a sequence is searched in the k & 1st.
+
+// Scratch buffer 1 from its start: the worker's stack, the internal input and outputs, and the
+// combined motion info, each region from a page on.
+inline uint64_t algo_params_bytes(uint32_t frame_bytes, uint32_t mbi_bytes) {
+  return kOfeThreadStackSize +
+         (1 + kNumAlgoOut) * uint64_t{align_up(frame_bytes, kRegionAlignment)} +
+         align_up(mbi_bytes, kRegionAlignment);
+}
 
 // The stream holds a DMA session: its input or its output is compressed.
 inline bool is_komp_en(const mcnr_open_params_t& params) {

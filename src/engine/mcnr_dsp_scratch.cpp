@@ -16,19 +16,13 @@
 #include "foundation/os/log.h"
 #include "foundation/os/scope_guard.h"
 
-using mcnr::align_down;
 using mcnr::align_up;
 
 namespace {
 
-constexpr uint32_t kNumScratch = MCNR_SCRATCH_MAX;
-constexpr uint32_t kMaxDim = 2048;
 // The engine's own rows start on vector boundaries.
 constexpr uint32_t kVectorAlignment = 128;
-constexpr uint32_t kRegionAlignment = 4096;
 constexpr uint32_t kOfeBufferAlignment = 1048576;
-constexpr uint32_t kNumInternalFrames = 3;  // The internal input and the two internal outputs.
-constexpr uint32_t kNumOfeFrames = 2;
 constexpr uint32_t kNumOfeMbi = 2;
 
 // The frame all sizes are computed for.
@@ -44,11 +38,10 @@ LargestFrame largest_frame() {
   return {.width = width,
           .height = mcnr_get_max_height(),
           .stride = align_up(width, mcnr::largest_stride_alignment()),
-          .scanlines = align_down(std::min(mcnr::mcnr_ofe_get_max_height(), kMaxDim),
-                                  mcnr::largest_height_alignment())};
+          .scanlines = mcnr_get_max_height()};
 }
 
-uint32_t a4k(uint32_t size) { return align_up(size, kRegionAlignment); }
+uint32_t a4k(uint32_t size) { return align_up(size, mcnr::kRegionAlignment); }
 uint32_t a1m(uint32_t size) { return align_up(size, kOfeBufferAlignment); }
 
 int get_mbi_size(int32_t fmt, const LargestFrame& frame, uint32_t* size) {
@@ -94,9 +87,10 @@ int get_reqs(buf_desc_grp_alloc_req_t* req) {
   if (int ret = mcnr_algo_get_scratch_size(&req[MCNR_SCRATCH_ALGO].size)) {
     return ZR_FAIL(ret, "Unable to get algo scratch size, ret: %d\n", ret);
   }
-  const uint32_t frame_size = a4k(image_fmt_desc_get_total_plane_size(&nv12));
+  const uint32_t frame_bytes = image_fmt_desc_get_total_plane_size(&nv12);
   req[MCNR_SCRATCH_ALGO_PARAMS].size =
-      kNumInternalFrames * frame_size + a4k(combined_mbi_size) + mcnr::kOfeThreadStackSize;
+      static_cast<uint32_t>(mcnr::algo_params_bytes(frame_bytes, combined_mbi_size));
+  const uint32_t frame_size = a4k(frame_bytes);
 
   image_fmt_desc_t komp;
   if (int ret = image_fmt_nv12_komp_get_desc(frame.width, frame.height, &komp)) {
@@ -140,11 +134,11 @@ int check_buffer(uint32_t index, const buf_desc_t& desc, uint32_t required) {
 }
 
 int check_buffers(const buf_desc_grp_t& scratch) {
-  buf_desc_grp_alloc_req_t req[kNumScratch];
-  if (int ret = mcnr_get_scratch_req(req, kNumScratch)) {
+  buf_desc_grp_alloc_req_t req[MCNR_SCRATCH_MAX];
+  if (int ret = mcnr_get_scratch_req(req, MCNR_SCRATCH_MAX)) {
     return ZR_FAIL(ret, "Unable to get scratch buffer requirements\n");
   }
-  for (uint32_t i = 0; i < kNumScratch; ++i) {
+  for (uint32_t i = 0; i < MCNR_SCRATCH_MAX; ++i) {
     if (int ret = check_buffer(i, scratch.desc[i], req[i].size)) return ret;
   }
   return MCNR_OK;
@@ -152,8 +146,8 @@ int check_buffers(const buf_desc_grp_t& scratch) {
 
 int register_ofe_bufs(mcnr_ctx* ctx) {
   const buf_desc_t* desc = ctx->scratch.desc;
-  return mcnr::mcnr_ofe_register_bufs(&ctx->ofe_ctx, desc + MCNR_SCRATCH_OFE_IN, kNumOfeFrames,
-                                      desc + MCNR_SCRATCH_OFE_MBI, kNumOfeMbi);
+  return mcnr::mcnr_ofe_register_bufs(&ctx->ofe_ctx, desc + MCNR_SCRATCH_OFE_IN,
+                                      mcnr::kNumOfeFrames, desc + MCNR_SCRATCH_OFE_MBI, kNumOfeMbi);
 }
 
 // The shared tail of both set-scratch calls, on the engine's copies of the descriptors.
@@ -177,7 +171,7 @@ int mcnr_set_scratch_common(mcnr_ctx* ctx) {
 
 // Copies the descriptors and runs the common tail, which frees the copies again when it fails.
 int set_scratch_from(mcnr_ctx* ctx, const buf_desc_t* desc) {
-  if (int ret = buf_desc_grp_init(&ctx->scratch, desc, kNumScratch)) {
+  if (int ret = buf_desc_grp_init(&ctx->scratch, desc, MCNR_SCRATCH_MAX)) {
     return ZR_FAIL(MCNR_ERR_MEM, "Unable to create buffer descriptor group, ret: %d\n", ret);
   }
   if (int ret = mcnr_set_scratch_common(ctx)) {
@@ -195,14 +189,14 @@ int refuse_set_scratch() {
 
 int mcnr_get_scratch_req(buf_desc_grp_alloc_req_t* req, uint32_t num_req) {
   if (!req) return MCNR_ERR_NULL_ARG;
-  if (num_req < kNumScratch) return ZR_FAIL(MCNR_ERR, "Requirement array too small\n");
+  if (num_req < MCNR_SCRATCH_MAX) return ZR_FAIL(MCNR_ERR, "Requirement array too small\n");
   return get_reqs(req);
 }
 
 int mcnr_set_scratch_from_buf_desc_grp(mcnr_ctx_t ctx, const buf_desc_grp_t* grp, uint32_t start) {
   if (!ctx || !grp) return MCNR_ERR_NULL_ARG;
   // Asked as a difference: start + n may wrap around 32 bits.
-  if (start > grp->num_desc || grp->num_desc - start < kNumScratch) {
+  if (start > grp->num_desc || grp->num_desc - start < MCNR_SCRATCH_MAX) {
     return ZR_FAIL(MCNR_ERR_INVALID_SCRATCH, "Scratch buffer descriptor group too small\n");
   }
   if (ctx->state != MCNR_DSP_API_STATE_INITIALIZED) return refuse_set_scratch();
@@ -213,7 +207,7 @@ int mcnr_set_scratch_from_buf_desc_arr(mcnr_ctx_t ctx, const buf_desc_t* buf_des
                                        uint32_t num_desc) {
   if (!ctx || !buf_desc_arr) return MCNR_ERR_NULL_ARG;
   if (ctx->state != MCNR_DSP_API_STATE_INITIALIZED) return refuse_set_scratch();
-  if (num_desc < kNumScratch) {
+  if (num_desc < MCNR_SCRATCH_MAX) {
     return ZR_FAIL(MCNR_ERR_INVALID_SCRATCH, "Scratch buffer descriptor array too small\n");
   }
   return set_scratch_from(ctx, buf_desc_arr);

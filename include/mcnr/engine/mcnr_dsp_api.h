@@ -12,7 +12,8 @@
 // error line and changes nothing.
 //
 // Results: every function that returns int returns a code of <mcnr/filter/mcnr_ret.h>; a null
-// pointer argument gives MCNR_ERR_NULL_ARG without a log line, before any other test; results of
+// pointer argument gives MCNR_ERR_NULL_ARG without a log line, before any other test, except for
+// the frames and records of a processing call, which its call rules test; results of
 // the layers below pass up unchanged. A failed call undoes what it did and leaves the state as it
 // was.
 //
@@ -151,7 +152,8 @@ MCNR_API int mcnr_exit_lpm(mcnr_ctx_t ctx);
 // takes, two inputs after the first call) or a failed step; MCNR_ERR_INVALID_INPUT,
 // MCNR_ERR_INVALID_OUTPUT or MCNR_ERR_INVALID_MBI_FMT for a frame or motion info that does not fit;
 // MCNR_ERR_CALL_SEQ in the wrong state; or a lower layer's code. A failed call leaves the sequence
-// where it was, to be tried again or reset; `out` then holds no defined content.
+// where it was, to be tried again or reset; `out` then holds no defined content. A motion search
+// that failed on the worker fails every later call of its sequence, until a reset.
 MCNR_API int mcnr_process(mcnr_ctx_t ctx, image_t* in, uint32_t num_in, mbi_t* mbi, image_t* out);
 // The same; with `roi_en` not 0 only the rectangle of `roi_split_params` (not null then) is
 // filtered, the rest of the output is the input, and a transition line is drawn on the border.
