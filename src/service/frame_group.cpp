@@ -46,16 +46,15 @@ void log_buffers(const char* caller, const char* side,
 // The plane entries of a buffer attribute that a pixel format has; 0 for the formats that have
 // none here.
 int plane_entries(vpp_svc_pixel_fmt_t pixelformat) {
-  switch (pixelformat) {
-    case PIXEL_FMT_NV12:
-    case PIXEL_FMT_NV21:
+  switch (layout_of(pixelformat)) {
+    case FrameLayout::kLinear:
       return PLANE_ID_NUM;
-    case PIXEL_FMT_NV12_KOMP:
-    case PIXEL_FMT_NV21_KOMP:
+    case FrameLayout::kKomp:
       return KOMP_PLANE_ID_NUM;
-    default:
+    case FrameLayout::kNone:
       return 0;
   }
+  return 0;
 }
 
 PLXResult buffer_attribute_init(vpp_svc_pixel_fmt_t pix_fmt, uint32_t index, uint32_t offset,
@@ -91,21 +90,18 @@ PLXResult translate_vpp_frm_group_to_image_fmt_desc(
   if (!frm_grp_desc || !im_fmt_desc) return PLX_EFAILED;
   const vpp_svc_frame_group_descriptor_t& group = *frm_grp_desc;
   int ret = 1;
-  switch (group.pixelformat) {
-    case PIXEL_FMT_NV12_KOMP:
-    case PIXEL_FMT_NV21_KOMP:
+  switch (layout_of(group.pixelformat)) {
+    case FrameLayout::kKomp:
       ret = image_fmt_nv12_komp_get_desc(group.width, group.height, im_fmt_desc);
       break;
-    case PIXEL_FMT_NV12:
-    case PIXEL_FMT_NV21: {
-      // NV21 is described as NV12, the format the stream was opened with.
+    case FrameLayout::kLinear: {
       const uint32_t stride = group.bufferattributes[0].plane_stride[0];
       if (stride == 0) return PLX_EFAILED;
       const uint32_t scanlines = group.bufferattributes[0].plane_sizebytes[0] / stride;
       ret = image_fmt_nv12_get_desc(group.width, group.height, stride, scanlines, im_fmt_desc);
       break;
     }
-    default:
+    case FrameLayout::kNone:
       break;
   }
   return ret == 0 ? PLX_SUCCESS : PLX_EFAILED;

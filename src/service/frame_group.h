@@ -5,6 +5,23 @@
 #include <mcnr/platform/plx.h>
 #include <mcnr/service/vpp_svc_types.h>
 
+// How the service's pixel formats are laid out. NV21 frames are handled as NV12 ones: the filter
+// treats both chroma samples alike, and every frame of a stream is described the same way.
+enum class FrameLayout { kNone, kLinear, kKomp };
+
+inline FrameLayout layout_of(vpp_svc_pixel_fmt_t pixelformat) {
+  switch (pixelformat) {
+    case PIXEL_FMT_NV12:
+    case PIXEL_FMT_NV21:
+      return FrameLayout::kLinear;
+    case PIXEL_FMT_NV12_KOMP:
+    case PIXEL_FMT_NV21_KOMP:
+      return FrameLayout::kKomp;
+    default:
+      return FrameLayout::kNone;
+  }
+}
+
 // Whether the buffers of both groups can be read as a call reads them: 1 to VPP_SVC_MAX_BUFFERS
 // raw buffers each, at least one frame and no more frames than buffers in the input, first
 // buffers with an address, no negative length. Otherwise logs the counts and the buffers.

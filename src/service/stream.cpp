@@ -3,23 +3,22 @@
 #include <mcnr/service/vpp_svc_mcnr.h>
 
 #include "service/entry.h"
+#include "service/frame_group.h"
 #include "service/handle.h"
 
 namespace {
 
-// The engine's format for both sides. NV21 is filtered as NV12: the filter treats both chroma
-// samples alike, and every frame is described the same way.
+// The engine's format for both sides.
 int32_t engine_format(vpp_svc_pixel_fmt_t pixelformat) {
-  switch (pixelformat) {
-    case PIXEL_FMT_NV12:
-    case PIXEL_FMT_NV21:
+  switch (layout_of(pixelformat)) {
+    case FrameLayout::kLinear:
       return IMAGE_FMT_NV12;
-    case PIXEL_FMT_NV12_KOMP:
-    case PIXEL_FMT_NV21_KOMP:
+    case FrameLayout::kKomp:
       return IMAGE_FMT_NV12_KOMP;
-    default:
+    case FrameLayout::kNone:
       return IMAGE_FMT_NULL;
   }
+  return IMAGE_FMT_NULL;
 }
 
 }  // namespace
