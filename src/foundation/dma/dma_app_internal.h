@@ -4,6 +4,7 @@
 
 #include <mcnr/foundation/dma_app.h>
 #include <mcnr/foundation/dma_frame_prop.h>
+#include <mcnr/platform/kompdma.h>
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,10 @@ struct L2Partitions {
   int32_t buffer_size;  // B
   int32_t total;        // 2B + 4D, rounded up to 64
 };
+
+// The smallest block the library walks `prop`'s frame in; nothing when it cannot tell, or tells
+// an empty one.
+std::optional<t_StDmaWrapper_RoiAlignInfo> min_block(const t_StDmaApp2_FrameProp& prop);
 
 // How wide the blocks of a walk are before rounding: the frame, half of it or a quarter.
 int32_t walk_width(const t_StDmaApp2_FrameProp& prop);

@@ -16,14 +16,6 @@ constexpr uint64_t kAreaAlignment = 64;
 constexpr int kBufferSets = 2;      // Ping and pong.
 constexpr int kDescriptorSets = 4;  // Read and write engine, for ping and for pong.
 
-std::optional<t_StDmaWrapper_RoiAlignInfo> min_block(const t_StDmaApp2_FrameProp& prop) {
-  t_StDmaWrapper_RoiAlignInfo min{};
-  const auto format = static_cast<t_eDmaFmt>(prop.u16Format);
-  if (nDmaWrapper_GetMinRoiSize(format, prop.u16FormatisKOMP, &min) != 0) return std::nullopt;
-  if (min.u16W == 0 || min.u16H == 0) return std::nullopt;
-  return min;
-}
-
 // The stride of a buffer of `block`s: the frame's, for blocks as wide as a frame that fits it;
 // else the library's.
 uint64_t buffer_stride(const t_StDmaApp2_FrameProp& prop, t_StDmaWrapper_RoiAlignInfo block) {
@@ -38,6 +30,14 @@ uint64_t buffer_stride(const t_StDmaApp2_FrameProp& prop, t_StDmaWrapper_RoiAlig
 }
 
 }  // namespace
+
+std::optional<t_StDmaWrapper_RoiAlignInfo> min_block(const t_StDmaApp2_FrameProp& prop) {
+  t_StDmaWrapper_RoiAlignInfo min{};
+  const auto format = static_cast<t_eDmaFmt>(prop.u16Format);
+  if (nDmaWrapper_GetMinRoiSize(format, prop.u16FormatisKOMP, &min) != 0) return std::nullopt;
+  if (min.u16W == 0 || min.u16H == 0) return std::nullopt;
+  return min;
+}
 
 int32_t walk_width(const t_StDmaApp2_FrameProp& prop) {
   switch (prop.u16int_l2_width_sel) {

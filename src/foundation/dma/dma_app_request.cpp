@@ -37,14 +37,11 @@ std::optional<t_StDmaTransfer_MoveParm> move_request(const t_StDmaApp_tcm_info& 
                                                      const t_StDmaApp2_FrameProp& prop,
                                                      int32_t mode) {
   const bool komp = prop.u16FormatisKOMP == 1;
-  t_StDmaWrapper_RoiAlignInfo min{};
+  const std::optional<t_StDmaWrapper_RoiAlignInfo> min = min_block(prop);
+  if (!min) return std::nullopt;
   const auto format = static_cast<t_eDmaFmt>(prop.u16Format);
-  if (nDmaWrapper_GetMinRoiSize(format, prop.u16FormatisKOMP, &min) != 0 || min.u16W == 0 ||
-      min.u16H == 0) {
-    return std::nullopt;
-  }
   // A KOMP frame is walked in whole tiles.
-  const auto komp_width = [&](int32_t width) { return komp ? align_up(width, min.u16W) : width; };
+  const auto komp_width = [&](int32_t width) { return komp ? align_up(width, min->u16W) : width; };
   const Sides komp_side = compressed_sides(mode, komp);
   const Sides padded = compressed_sides(mode, prop.u16UsePixelPadding != 0);
 
@@ -68,7 +65,7 @@ std::optional<t_StDmaTransfer_MoveParm> move_request(const t_StDmaApp_tcm_info& 
   parm.nFrameWidth = komp_width(prop.u16W);
   parm.nFrameHeight = prop.u16H;
   parm.nRoiWalkWidth = komp_width(walk_width(prop));
-  parm.nRoiWalkHeight = min.u16H;
+  parm.nRoiWalkHeight = min->u16H;
   parm.eFmt = format;
   parm.isSrcKomp = komp_side.source;
   parm.bUse16BitPaddingInL2_RD = padded.source;
