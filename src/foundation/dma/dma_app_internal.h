@@ -25,6 +25,11 @@ std::optional<t_StDmaWrapper_RoiAlignInfo> min_block(const t_StDmaApp2_FrameProp
 // How wide the blocks of a walk are before rounding: the frame, half of it or a quarter.
 int32_t walk_width(const t_StDmaApp2_FrameProp& prop);
 
+// A width of `prop`'s frame or blocks as its moves take it: a KOMP frame is walked in whole tiles
+// of `min` (min_block).
+int32_t moved_width(const t_StDmaApp2_FrameProp& prop, const t_StDmaWrapper_RoiAlignInfo& min,
+                    int32_t width);
+
 // The area that a session for `prop` needs; nothing for a geometry that cannot be sized.
 std::optional<L2Partitions> l2_partitions(const t_StDmaApp2_FrameProp& prop);
 

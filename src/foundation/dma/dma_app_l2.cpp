@@ -6,27 +6,23 @@
 #include <optional>
 
 #include "foundation/dma/dma_app_internal.h"
+#include "foundation/dma/dma_transfer_internal.h"
 #include "foundation/os/align.h"
 
 namespace mcnr::dma {
 namespace {
 
-constexpr uint32_t kStrideAlignment = 256;
 constexpr uint64_t kAreaAlignment = 64;
 constexpr int kBufferSets = 2;      // Ping and pong.
 constexpr int kDescriptorSets = 4;  // Read and write engine, for ping and for pong.
 
-// The stride of a buffer of `block`s: the frame's, for blocks as wide as a frame that fits it;
-// else the library's.
-uint64_t buffer_stride(const t_StDmaApp2_FrameProp& prop, t_StDmaWrapper_RoiAlignInfo block) {
-  const bool full_width = prop.u16int_l2_width_sel == DMA_L2_WIDTH_FULL;
-  if (prop.u16Stride != 0 && full_width && prop.u16W <= prop.u16Stride) {
-    return align_up(uint64_t(prop.u16Stride), kStrideAlignment);
-  }
+// The stride that the moves of `prop`'s frame give its block buffers, from the widths the move
+// request carries, so that the buffers are sized for the blocks that the moves put in them.
+std::optional<uint16_t> buffer_stride(const t_StDmaApp2_FrameProp& prop,
+                                      const t_StDmaWrapper_RoiAlignInfo& min) {
   const auto format = static_cast<t_eDmaFmt>(prop.u16Format);
-  const uint64_t stride =
-      nDmaWrapper_GetRecommendedIntermBufStride(format, block, prop.u16FormatisKOMP);
-  return full_width ? stride : align_up(stride, kStrideAlignment);
+  return l2_buffer_stride(format, prop.u16FormatisKOMP, moved_width(prop, min, prop.u16W),
+                          moved_width(prop, min, walk_width(prop)), prop.u16Stride);
 }
 
 }  // namespace
@@ -62,12 +58,12 @@ std::optional<L2Partitions> l2_partitions(const t_StDmaApp2_FrameProp& prop) {
   if (block_width == 0 || block_width > UINT16_MAX) return std::nullopt;
   const t_StDmaWrapper_RoiAlignInfo block{.u16W = static_cast<uint16_t>(block_width),
                                           .u16H = min->u16H};
-  const uint64_t stride = buffer_stride(prop, block);
-  if (stride == 0 || stride > UINT16_MAX) return std::nullopt;
+  const std::optional<uint16_t> stride = buffer_stride(prop, *min);
+  if (!stride) return std::nullopt;
 
   const auto format = static_cast<t_eDmaFmt>(prop.u16Format);
   const uint64_t buffer = nDmaWrapper_GetRecommendedIntermBufSize(
-      format, prop.u16UsePixelPadding, block, prop.u16FormatisKOMP, static_cast<uint16_t>(stride));
+      format, prop.u16UsePixelPadding, block, prop.u16FormatisKOMP, *stride);
   const uint64_t descriptors = nDmaWrapper_GetDescbuffsize(&format, 1);
   if (buffer == 0 || descriptors == 0) return std::nullopt;
 

@@ -40,8 +40,6 @@ std::optional<t_StDmaTransfer_MoveParm> move_request(const t_StDmaApp_tcm_info& 
   const std::optional<t_StDmaWrapper_RoiAlignInfo> min = min_block(prop);
   if (!min) return std::nullopt;
   const auto format = static_cast<t_eDmaFmt>(prop.u16Format);
-  // A KOMP frame is walked in whole tiles.
-  const auto komp_width = [&](int32_t width) { return komp ? align_up(width, min->u16W) : width; };
   const Sides komp_side = compressed_sides(mode, komp);
   const Sides padded = compressed_sides(mode, prop.u16UsePixelPadding != 0);
 
@@ -62,9 +60,9 @@ std::optional<t_StDmaTransfer_MoveParm> move_request(const t_StDmaApp_tcm_info& 
   parm.nDst = prop.u16Dst;
   parm.nIntermBufSize = tcm.tcm_buffer_size;
   parm.nHWDescBufSize = tcm.tcm_desc_size;
-  parm.nFrameWidth = komp_width(prop.u16W);
+  parm.nFrameWidth = moved_width(prop, *min, prop.u16W);
   parm.nFrameHeight = prop.u16H;
-  parm.nRoiWalkWidth = komp_width(walk_width(prop));
+  parm.nRoiWalkWidth = moved_width(prop, *min, walk_width(prop));
   parm.nRoiWalkHeight = min->u16H;
   parm.eFmt = format;
   parm.isSrcKomp = komp_side.source;
@@ -99,6 +97,11 @@ bool valid_mode(int32_t mode) {
 }
 
 }  // namespace
+
+int32_t moved_width(const t_StDmaApp2_FrameProp& prop, const t_StDmaWrapper_RoiAlignInfo& min,
+                    int32_t width) {
+  return prop.u16FormatisKOMP == 1 ? align_up(width, int32_t{min.u16W}) : width;
+}
 
 int transfer(t_HandleDma_transfer handle, const t_StDmaApp_tcm_info& tcm,
              const t_StDmaApp2_FrameProp& prop, int32_t mode, const char* function) {

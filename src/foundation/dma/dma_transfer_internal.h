@@ -1,10 +1,12 @@
-// The pieces of a frame move, shared by the files of the transfer layer.
+// The pieces of a frame move, shared by the files of the transfer layer, and the stride of its
+// block buffers, which the sessions size their L2 areas by.
 #pragma once
 
 #include <mcnr/foundation/dma_transfer.h>
 #include <mcnr/platform/kompdma.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace mcnr::dma {
 
@@ -22,6 +24,12 @@ struct Overlaps {
 
 // L2 strides are multiples of this, and must still fit 16 bits.
 constexpr uint32_t kL2StrideAlignment = 256;
+
+// The stride of a move's block buffers, the same on both sides: the frame's when one block
+// `block_width` wide spans the frame; else the one the library recommends for blocks that wide.
+// Rounded up to kL2StrideAlignment; nothing when there is none or it leaves 16 bits.
+std::optional<uint16_t> l2_buffer_stride(t_eDmaFmt format, int komp, int64_t frame_width,
+                                         int64_t block_width, int64_t frame_stride);
 
 // The library's failure of a preparation, which ends a move at once.
 constexpr int kPrepareFailed = -1;

@@ -96,16 +96,23 @@ int64_t block_width(const t_StDmaTransfer_MoveParm& parm, Overlaps overlaps) {
   return int64_t{parm.nRoiWalkWidth} + overlaps.x;
 }
 
-// The stride of both sides' block buffers, which must agree: the frame's, when a block is as wide
-// as the frame; else the one the library recommends for blocks as wide as those read.
+// The stride of both sides' block buffers, for blocks as wide as those read.
 std::optional<uint16_t> buffer_stride(const t_StDmaTransfer_MoveParm& parm, t_eDmaFmt format,
                                       Overlaps overlaps) {
-  const int64_t width = block_width(parm, overlaps);
-  if (parm.nFrameWidth <= width) return l2_stride(parm.nStride);
-  return l2_stride(recommended_stride(format, width, parm.isSrcKomp));
+  return l2_buffer_stride(format, parm.isSrcKomp, parm.nFrameWidth, block_width(parm, overlaps),
+                          parm.nStride);
 }
 
 }  // namespace
+
+std::optional<uint16_t> l2_buffer_stride(t_eDmaFmt format, int komp, int64_t frame_width,
+                                         int64_t block_width, int64_t frame_stride) {
+  if (frame_width <= block_width) {
+    if (frame_stride <= 0) return std::nullopt;
+    return l2_stride(frame_stride);
+  }
+  return l2_stride(recommended_stride(format, block_width, komp));
+}
 
 // The read side's buffer takes a block as it is read, overlaps included.
 int prepare_read(const SessionCb& session, const t_StDmaTransfer_MoveParm& parm, t_eDmaFmt format,

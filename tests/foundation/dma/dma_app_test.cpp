@@ -67,9 +67,9 @@ TEST(DmaApp, SizesTheL2AreaFromTheLibrary) {
       {prop_with(1920, 2000, DMA_L2_WIDTH_FULL), 1920, 2048},    // The frame's, rounded to 256.
       {prop_with(1920, 2048, DMA_L2_WIDTH_HALF), 960, 1024},     // The library's, rounded.
       {prop_with(1920, 2048, DMA_L2_WIDTH_QUARTER), 512, 1024},  // 480 rounded to 64.
-      {prop_with(1920, 0, DMA_L2_WIDTH_FULL), 1920, 1000},       // The library's as it is.
-      {prop_with(1920, 1792, DMA_L2_WIDTH_FULL), 1920, 1000},    // The frame does not fit 1792.
+      {prop_with(1920, 1792, DMA_L2_WIDTH_FULL), 1920, 1792},    // The frame's, too narrow.
       {prop_with(1900, 2048, DMA_L2_WIDTH_FULL), 1920, 2048},
+      {prop_with(64, 512, DMA_L2_WIDTH_HALF), 64, 512},  // Half of 64 rounds up to the whole frame.
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -82,6 +82,11 @@ TEST(DmaApp, SizesTheL2AreaFromTheLibrary) {
     EXPECT_EQ(library.blocks[0].u16H, 8);
     EXPECT_EQ(library.strides[0], c.stride);
   }
+
+  // A block that spans the frame takes its stride, which a frame without one cannot give.
+  const SizedLibrary library;
+  const t_StDmaApp2_FrameProp no_stride = prop_with(1920, 0, DMA_L2_WIDTH_FULL);
+  EXPECT_EQ(nDmaApp2_RequiredLockedL2(&no_stride, nullptr), -1);
 }
 
 TEST(DmaApp, LaysOutTheAreaAndAimsTheRequestsAtIt) {
@@ -264,8 +269,9 @@ class Session {
 TEST(DmaApp, RoundTripsAtEveryWalkWidthAndInHalves) {
   const struct {
     uint32_t width, height, stride;
-  } sizes[] = {{32, 16, 256},   {64, 24, 256},     {96, 40, 256},      {160, 16, 256},
-               {288, 136, 512}, {1000, 504, 1024}, {1920, 1080, 2048}, {1920, 1920, 1920}};
+  } sizes[] = {{32, 16, 256},     {32, 16, 512},      {64, 24, 256},
+               {96, 40, 256},     {160, 16, 256},     {288, 136, 512},
+               {1000, 504, 1024}, {1920, 1080, 2048}, {1920, 1920, 1920}};
   const struct {
     int32_t encode, decode;
   } portions[][2] = {
