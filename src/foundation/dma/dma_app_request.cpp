@@ -36,6 +36,9 @@ Sides compressed_sides(int32_t mode, bool property) {
 std::optional<t_StDmaTransfer_MoveParm> move_request(const t_StDmaApp_tcm_info& tcm,
                                                      const t_StDmaApp2_FrameProp& prop,
                                                      int32_t mode) {
+  // The fields are signed: a width past 32767 arrives negative, which the rounding to whole tiles
+  // would make one tile wide.
+  if (prop.u16W <= 0 || prop.u16H <= 0) return std::nullopt;
   const bool komp = prop.u16FormatisKOMP == 1;
   const std::optional<t_StDmaWrapper_RoiAlignInfo> min = min_block(prop);
   if (!min) return std::nullopt;

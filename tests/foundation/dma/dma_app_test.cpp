@@ -199,6 +199,27 @@ TEST(DmaApp, AFailedMoveIsReportedAndTheSessionStaysUsable) {
   EXPECT_EQ(nDmaApp2_close(session), 0);
 }
 
+// A frame of no width or height is refused before any move: a width of -1 would otherwise be
+// rounded up to a whole tile.
+TEST(DmaApp, RefusesFramesOfNoWidthOrHeight) {
+  const struct { int16_t width, height; } cases[] = {{-1, 1080}, {0, 1080}, {1920, -1}, {1920, 0}};
+  SizedLibrary library;
+  const t_StDmaApp2_FrameProp prop = komp_prop(1920, 1080, 2048);
+  std::vector<uint8_t> area(204'032);
+  void* session = vpDmaApp2_open_use_ext_tcm(&prop, nullptr, area.data(), area.size());
+  ASSERT_NE(session, nullptr);
+  MoveWatch moves;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    t_StDmaApp2_FrameProp frame = prop;
+    frame.u16W = c.width;
+    frame.u16H = c.height;
+    EXPECT_EQ(nDmaApp2_decode(session, &frame), -1);
+  }
+  EXPECT_TRUE(moves.requests.empty());
+  EXPECT_EQ(nDmaApp2_close(session), 0);
+}
+
 // A caller's area is used only when it holds the whole session, and is never unlocked.
 TEST(DmaApp, CallersArea) {
   const t_StDmaApp2_FrameProp prop = komp_prop(1920, 1080, 2048);
