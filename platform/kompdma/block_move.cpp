@@ -7,6 +7,14 @@
 namespace kompdma {
 namespace {
 
+// The rectangle of `plane` that `roi`, in pixels and luma rows, covers: in bytes and plane rows.
+PlaneRect plane_rect(Plane plane, const t_StDmaWrapper_Roi& roi, const FormatTraits& traits) {
+  const uint32_t x = luma_row_bytes(roi.u16X, traits);
+  if (plane == Plane::kLuma) return {x, roi.u16Y, luma_row_bytes(roi.u16W, traits), roi.u16H};
+  return {x, roi.u16Y / kLumaRowsPerChromaRow, chroma_row_bytes(roi.u16W, traits),
+          chroma_rows(roi.u16H)};
+}
+
 // A block in both places, plane by plane.
 class Block {
  public:
@@ -17,15 +25,15 @@ class Block {
         l2_{reinterpret_cast<uint8_t*>(desc.block.aCacheAddr)},
         ddr_{reinterpret_cast<uint8_t*>(work_.stDdrFrame.aAddr)} {}
 
-  const FormatTraits& traits() const { return traits_; }
   const t_StDmaWrapper_FrameProp& frame() const { return work_.stDdrFrame; }
 
   // The block within each plane, in bytes and plane rows.
-  PlaneRect rect(Plane plane) const {
-    const uint32_t x = luma_row_bytes(roi_.u16X, traits_);
-    if (plane == Plane::kLuma) return {x, roi_.u16Y, luma_row_bytes(roi_.u16W, traits_), roi_.u16H};
-    return {x, roi_.u16Y / kLumaRowsPerChromaRow, chroma_row_bytes(roi_.u16W, traits_),
-            chroma_rows(roi_.u16H)};
+  PlaneRect rect(Plane plane) const { return plane_rect(plane, roi_, traits_); }
+
+  // The whole frame's plane.
+  PlaneRect frame_rect(Plane plane) const {
+    const t_StDmaWrapper_FrameProp& f = frame();
+    return plane_rect(plane, {.u16X = 0, .u16Y = 0, .u16W = f.u16W, .u16H = f.u16H}, traits_);
   }
 
   uint8_t* l2_row(Plane plane, uint32_t row) const {
@@ -84,15 +92,12 @@ bool decode(const Block& block, TileCounts& counts) {
 }
 
 void encode(const Block& block, TileCounts& counts) {
-  const t_StDmaWrapper_FrameProp& frame = block.frame();
   block.each_plane([&](Plane plane) {
-    const bool luma = plane == Plane::kLuma;
-    const uint32_t width = luma ? luma_row_bytes(frame.u16W, block.traits())
-                                : chroma_row_bytes(frame.u16W, block.traits());
-    const uint32_t rows = luma ? frame.u16H : chroma_rows(frame.u16H);
-    const uint32_t unit = luma ? 1 : 2;
+    const PlaneRect frame = block.frame_rect(plane);
+    const uint32_t unit = plane == Plane::kLuma ? 1 : 2;
     const auto row_of = [&](uint32_t row) -> const uint8_t* { return block.l2_row(plane, row); };
-    encode_rect(block.komp_plane(plane), block.rect(plane), width, rows, unit, row_of, &counts);
+    encode_rect(block.komp_plane(plane), block.rect(plane), frame.width, frame.rows, unit, row_of,
+                &counts);
     return true;
   });
 }

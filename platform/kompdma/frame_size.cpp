@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "formats.h"
 #include "komp_layout.h"
 
 namespace kompdma {
@@ -36,18 +37,20 @@ uint64_t komp_plane_bytes(Plane plane, const t_StDmaWrapper_FrameProp& frame) {
 
 // Rows of `stride` bytes; a chroma plane has a row for every two luma rows, the last one for one.
 // Returns nothing when the rows do not fit the stride.
-std::optional<uint64_t> linear_plane_bytes(Plane plane, const t_StDmaWrapper_FrameProp& frame) {
+std::optional<uint64_t> linear_plane_bytes(Plane plane, const t_StDmaWrapper_FrameProp& frame,
+                                           const FormatTraits& traits) {
   const bool luma = plane == Plane::kLuma;
-  const uint32_t row_bytes = luma ? frame.u16W : (frame.u16W + 1u) / 2 * 2;
-  const uint32_t rows = luma ? frame.u16H : (frame.u16H + 1u) / kLumaRowsPerChromaRow;
+  const uint32_t row_bytes =
+      luma ? luma_row_bytes(frame.u16W, traits) : chroma_row_bytes(frame.u16W, traits);
+  const uint32_t rows = luma ? frame.u16H : chroma_rows(frame.u16H);
   if (row_bytes > frame.u16Stride) return std::nullopt;
   return uint64_t{frame.u16Stride} * rows;
 }
 
 std::optional<uint64_t> layout_plane_bytes(Plane plane, const t_StDmaWrapper_FrameProp& frame,
-                                           bool komp) {
+                                           const FormatTraits& traits, bool komp) {
   if (komp) return komp_plane_bytes(plane, frame);
-  return linear_plane_bytes(plane, frame);
+  return linear_plane_bytes(plane, frame, traits);
 }
 
 }  // namespace
@@ -70,9 +73,10 @@ uint32_t nDmaWrapper_GetFramesize(t_eDmaFmt format, const t_StDmaWrapper_FramePr
   const std::span<const Plane> planes = planes_of(format);
   if (!frame || planes.empty() || frame->u16W == 0 || frame->u16H == 0) return 0;
 
+  const FormatTraits& traits = *traits_of(format);  // Valid, as it has planes.
   uint64_t total = 0;
   for (const Plane plane : planes) {
-    const std::optional<uint64_t> bytes = layout_plane_bytes(plane, *frame, komp != 0);
+    const std::optional<uint64_t> bytes = layout_plane_bytes(plane, *frame, traits, komp != 0);
     if (!bytes) return 0;
     total += *bytes;
   }
