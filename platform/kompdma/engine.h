@@ -43,7 +43,6 @@ struct DmaWrapper_Engine {
   int result;    // Of the block running.
   uint32_t num_desc;
   uint8_t direction;
-  uint32_t desc_bytes;
   uint8_t* areas[2];  // Ping, pong.
   uint32_t next_area;
   uint32_t aimed_area;

@@ -23,7 +23,8 @@ std::mutex mutex;
 Area areas[kMaxAreas];
 uint32_t bytes_locked;
 
-uint32_t granules(uint32_t bytes) {
+// The bytes that an area of `bytes` takes: whole granules.
+uint32_t rounded_to_granules(uint32_t bytes) {
   return (uint64_t{bytes} + kL2Granule - 1) / kL2Granule * kL2Granule;
 }
 
@@ -58,7 +59,7 @@ using namespace kompdma;
 
 void* nDmaWrapper_LockCache(uint32_t reserved, uint32_t bytes) {
   if (reserved != 0 || bytes == 0 || bytes > kL2Bytes) return nullptr;
-  const uint32_t whole = granules(bytes);
+  const uint32_t whole = rounded_to_granules(bytes);
 
   const std::lock_guard lock{mutex};
   Area* entry = free_entry();
@@ -78,7 +79,7 @@ int nDmaWrapper_UnlockCache(void* address, uint32_t bytes) {
     if (area.bytes != 0 && area.start == reinterpret_cast<uintptr_t>(address) &&
         area.bytes == bytes) {
       std::free(address);
-      bytes_locked -= granules(bytes);
+      bytes_locked -= rounded_to_granules(bytes);
       area = {};
       return 0;
     }
