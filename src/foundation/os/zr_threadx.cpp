@@ -24,18 +24,21 @@ int zr_threadx_impl_create(zr_threadx_impl_t* thread, zr_thread_attr_t* attr,
   if (attr->detach_state != ZR_THREAD_JOINABLE) return kDetached;
 
   const size_t size = attr->stack_size ? attr->stack_size : size_t{ZR_THREADX_DEFAULT_STACK_SIZE};
+  if (size % ZR_THREADX_STACK_ALIGNMENT) return kNoStack;
   void* stack = memalign(ZR_THREADX_STACK_ALIGNMENT, size);
   if (!stack) return kNoStack;
   mcnr::ScopeGuard free_stack{[&] { std::free(stack); }};
-  if (size % ZR_THREADX_STACK_ALIGNMENT || !mcnr::is_aligned(stack, ZR_THREADX_STACK_ALIGNMENT)) {
-    return kNoStack;
-  }
+  if (!mcnr::is_aligned(stack, ZR_THREADX_STACK_ALIGNMENT)) return kNoStack;
 
-  attr->stack_addr = stack;
-  attr->stack_size = size;
-  if (int ret = zr_thread_impl_create(&thread->thread, attr, start_func, arg)) return ret;
+  // The caller's attribute learns of the stack only once a thread runs on it, so that a failure
+  // leaves it naming no freed memory.
+  zr_thread_attr_t stacked = *attr;
+  stacked.stack_addr = stack;
+  stacked.stack_size = size;
+  if (int ret = zr_thread_impl_create(&thread->thread, &stacked, start_func, arg)) return ret;
   free_stack.dismiss();
   thread->stack = stack;
+  *attr = stacked;
   return 0;
 }
 

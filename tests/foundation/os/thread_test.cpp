@@ -105,6 +105,8 @@ TEST(SelfStackedThread, WritesItsStackIntoTheCallersAttribute) {
   EXPECT_TRUE(ran);
 }
 
+// A failure leaves the caller's attribute as it was, naming no freed stack, and allocates nothing
+// for a request it can refuse at once.
 TEST(SelfStackedThread, FailsLeavingNoStack) {
   struct Case {
     const char* what;
@@ -112,24 +114,29 @@ TEST(SelfStackedThread, FailsLeavingNoStack) {
     int detach_state;
     const char* failing;
     int result;
+    bool allocates;
   };
   const Case cases[] = {
-      {"detached", 0, ZR_THREAD_DETACHED, nullptr, -1},
-      {"size not a multiple of 8", 1001, ZR_THREAD_JOINABLE, nullptr, 1},
-      {"no memory", 0, ZR_THREAD_JOINABLE, "memalign", 1},
-      {"no thread", 0, ZR_THREAD_JOINABLE, "nuko_thread_create", NUKO_ENOTHREAD},
+      {"detached", 0, ZR_THREAD_DETACHED, nullptr, -1, false},
+      {"size not a multiple of 8", 1001, ZR_THREAD_JOINABLE, nullptr, 1, false},
+      {"no memory", 0, ZR_THREAD_JOINABLE, "memalign", 1, true},
+      {"no thread", 0, ZR_THREAD_JOINABLE, "nuko_thread_create", NUKO_ENOTHREAD, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const HeapWatch heap;
     std::optional<Fault> fault;
     if (c.failing) fault.emplace(c.failing);
-    zr_thread_attr_t attr{.stack_size = c.stack_size, .detach_state = c.detach_state};
+    int callers_stack = 0;
+    zr_thread_attr_t attr{
+        .stack_addr = &callers_stack, .stack_size = c.stack_size, .detach_state = c.detach_state};
     zr_threadx_impl_t thread;
     EXPECT_EQ(zr_threadx_impl_create(&thread, &attr, set_flag, nullptr), c.result);
     EXPECT_EQ(thread.stack, nullptr);
+    EXPECT_EQ(attr.stack_addr, &callers_stack);
+    EXPECT_EQ(attr.stack_size, c.stack_size);
     EXPECT_EQ(heap.live_blocks(), 0u);
-    if (c.result == -1) {
+    if (!c.allocates) {
       EXPECT_EQ(heap.allocations(), 0u);
     }
   }
