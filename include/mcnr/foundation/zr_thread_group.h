@@ -150,7 +150,8 @@ typedef struct zr_thread_group_impl_t {
 // Creates the workers, which then wait for jobs. Fills in the stack sizes, stack addresses and
 // detach states of `attr`, which may be destroyed afterwards. With ZR_THREAD_GROUP_STACK_ALLOC a
 // worker whose stack size is 0 gets ZR_THREAD_GROUP_DEFAULT_STACK_SIZE bytes; every size must be a
-// multiple of 8. Returns 0, 1, or the system's error; a failure leaves nothing behind.
+// multiple of 8. Returns 0, 1, or the system's error; a failure leaves nothing behind, and `attr`
+// as it was.
 MCNR_API int zr_thread_group_init(zr_thread_group_t* group, zr_thread_group_attr_t* attr,
                                   zr_thread_group_stack_alloc_t stack_alloc);
 

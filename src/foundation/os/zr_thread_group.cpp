@@ -53,12 +53,16 @@ void release(zr_thread_group_t* group) {
   *group = {};
 }
 
-// Gives every worker without a stack size the default one, and allocates all stacks in one block.
-int zr_thread_group_alloc_stack(zr_thread_group_t* group, zr_thread_group_attr_t* attr) {
+// The size of a worker's piece of the group's stacks: its own, or the default one.
+size_t group_stack_size(const zr_thread_attr_t& attr) {
+  return attr.stack_size ? attr.stack_size : size_t{ZR_THREAD_GROUP_DEFAULT_STACK_SIZE};
+}
+
+// Allocates the stacks of all workers in one block.
+int zr_thread_group_alloc_stack(zr_thread_group_t* group, const zr_thread_group_attr_t& attr) {
   size_t total = 0;
-  for (uint32_t i = 0; i < attr->num_threads; ++i) {
-    size_t& size = attr->thread_attr[i].stack_size;
-    if (size == 0) size = ZR_THREAD_GROUP_DEFAULT_STACK_SIZE;
+  for (uint32_t i = 0; i < attr.num_threads; ++i) {
+    const size_t size = group_stack_size(attr.thread_attr[i]);
     if (size % ZR_THREAD_GROUP_STACK_ALIGNMENT || __builtin_add_overflow(total, size, &total)) {
       return kFailed;
     }
@@ -68,16 +72,31 @@ int zr_thread_group_alloc_stack(zr_thread_group_t* group, zr_thread_group_attr_t
   return group->stack ? kOk : kFailed;
 }
 
-// Starts worker i, on the next piece of the group's stacks when it has them. The pieces keep the
-// alignment of the block, as every size is a multiple of it.
-int start_worker(zr_thread_group_t* group, zr_thread_group_attr_t* attr, uint32_t i,
-                 uint8_t*& next_stack) {
-  zr_thread_attr_t& thread_attr = attr->thread_attr[i];
-  thread_attr.detach_state = ZR_THREAD_JOINABLE;
-  if (group->stack) {
-    thread_attr.stack_addr = next_stack;
-    next_stack += thread_attr.stack_size;
+// The attribute that a worker's thread is made with: the caller's, joinable, and on the next piece
+// of the group's stacks when it has them. The pieces keep the alignment of the block, as every
+// size is a multiple of it.
+zr_thread_attr_t worker_attr(const zr_thread_group_t& group, const zr_thread_attr_t& given,
+                             uint8_t*& next_stack) {
+  zr_thread_attr_t attr = given;
+  attr.detach_state = ZR_THREAD_JOINABLE;
+  if (group.stack) {
+    attr.stack_size = group_stack_size(given);
+    attr.stack_addr = next_stack;
+    next_stack += attr.stack_size;
   }
+  return attr;
+}
+
+// Writes into the caller's attributes those that the workers were made with.
+void fill_in(const zr_thread_group_t& group, zr_thread_group_attr_t* attr) {
+  auto* next_stack = static_cast<uint8_t*>(group.stack);
+  for (uint32_t i = 0; i < group.num_threads; ++i) {
+    attr->thread_attr[i] = worker_attr(group, attr->thread_attr[i], next_stack);
+  }
+}
+
+// Starts worker i with `thread_attr`.
+int start_worker(zr_thread_group_t* group, const zr_thread_attr_t& thread_attr, uint32_t i) {
   Worker& worker = group->thread_ctx[i];
   worker.arg = {.cmd = ZR_THREAD_GROUP_CMD_PROCESS,
                 .cmd_ready = &worker.cmd_ready,
@@ -102,20 +121,24 @@ int zr_thread_group_init(zr_thread_group_t* group, zr_thread_group_attr_t* attr,
   mcnr::ScopeGuard undo_alloc{[&] { release(group); }};
   if (!group->thread_ctx && count != 0) return kFailed;
 
-  if (stack_alloc == ZR_THREAD_GROUP_STACK_ALLOC && zr_thread_group_alloc_stack(group, attr)) {
+  if (stack_alloc == ZR_THREAD_GROUP_STACK_ALLOC && zr_thread_group_alloc_stack(group, *attr)) {
     return kFailed;
   }
   for (Worker& worker : workers(*group, count)) {
     zr_fsem_init(&worker.cmd_ready, 0);
     zr_fsem_init(&worker.cmd_done, 0);
   }
+  // The caller's attributes are filled in only once every worker runs: a failure frees the stacks
+  // that they would name.
   auto* next_stack = static_cast<uint8_t*>(group->stack);
   for (uint32_t i = 0; i < count; ++i) {
-    if (int ret = start_worker(group, attr, i, next_stack)) {
+    const zr_thread_attr_t thread_attr = worker_attr(*group, attr->thread_attr[i], next_stack);
+    if (int ret = start_worker(group, thread_attr, i)) {
       zr_thread_group_term_workers(group, i);
       return ret;
     }
   }
+  fill_in(*group, attr);
   undo_alloc.dismiss();
   return kOk;
 }

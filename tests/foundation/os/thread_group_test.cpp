@@ -237,7 +237,8 @@ TEST(ThreadGroupLife, CarvesItsOwnStacksFromOneBlock) {
   zr_thread_group_destroy(&group);
 }
 
-// Every step of an init that can fail, failed in turn, leaves no thread and no memory behind.
+// Every step of an init that can fail, failed in turn, leaves no thread and no memory behind, and
+// the caller's attributes as they were: no stack size filled in, no freed stack named.
 TEST(ThreadGroupLife, FailedInitLeavesNothingBehind) {
   struct Case {
     const char* failing;
@@ -258,12 +259,18 @@ TEST(ThreadGroupLife, FailedInitLeavesNothingBehind) {
                  << (c.failing ? c.failing : "stack size") << " after " << c.calls_before);
     Attr attr{kWorkers};
     attr[kWorkers - 1].stack_size = c.stack_size;
+    const std::vector<zr_thread_attr_t> given(&attr[0], &attr[0] + kWorkers);
     const HeapWatch heap;
     std::optional<Fault> fault;
     if (c.failing) fault.emplace(c.failing, c.calls_before);
     zr_thread_group_t group;
     EXPECT_EQ(zr_thread_group_init(&group, &attr.attr, ZR_THREAD_GROUP_STACK_ALLOC), c.result);
     EXPECT_EQ(heap.live_blocks(), 0u);  // Each thread's record goes when it is joined.
+    for (uint32_t i = 0; i < kWorkers; ++i) {
+      EXPECT_EQ(attr[i].stack_addr, given[i].stack_addr) << i;
+      EXPECT_EQ(attr[i].stack_size, given[i].stack_size) << i;
+      EXPECT_EQ(attr[i].detach_state, given[i].detach_state) << i;
+    }
     zr_thread_group_destroy(&group);
   }
 }
