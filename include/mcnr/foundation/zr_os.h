@@ -25,7 +25,8 @@ typedef struct zr_thread_impl_attr_default_t {
   char name[ZR_THREAD_NAME_SIZE];  // empty for the default; cut to 15 characters
   void* stack_addr;                // null for none
   size_t stack_size;               // 0 for none
-  int detach_state;                // ZR_THREAD_DETACHED or ZR_THREAD_JOINABLE; else the default
+  int detach_state;                // ZR_THREAD_DETACHED or ZR_THREAD_JOINABLE in its low 16 bits;
+                                   // else the default
 } zr_thread_attr_t;
 
 // The default priority, no name, no stack, joinable.
