@@ -107,7 +107,8 @@ ofeImage** find_image(ofeHandleRecord& handle, const ofeImage* image) {
 }
 
 ofeHandle make_handle(ofeSession session, const ofeConfigOpticalFlow& config, Vec range) {
-  void* record = std::malloc(sizeof(ofeHandleRecord));
+  // The crew's shares each take a cache line of their own, so the record is aligned as they are.
+  void* record = memalign(alignof(ofeHandleRecord), sizeof(ofeHandleRecord));
   if (!record) return nullptr;
   auto* handle = new (record) ofeHandleRecord{};
   handle->session = session;
