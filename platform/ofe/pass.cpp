@@ -88,7 +88,8 @@ bool build(ofeHandleRecord& handle, Analysis& analysis, const ofeImage* image) {
 
 // The analyses of both images. The first is that of the last pass's second image when the
 // caller says it is unchanged: each frame is the second image of one pass and the first of the
-// next. False for a frame whose luma does not decode.
+// next. False for a frame whose luma does not decode; then the analysis that the next pass may
+// reuse holds no image, for the caller may change the first before it.
 bool analyse(ofeHandleRecord& handle, const ofeImage* first, const ofeImage* second, bool reuse,
              Analysis** out) {
   Analysis& last_second = *handle.last_second;
@@ -99,7 +100,10 @@ bool analyse(ofeHandleRecord& handle, const ofeImage* first, const ofeImage* sec
     if (!build(handle, last_second, first)) return false;
     if (first == second) out[1] = out[0];
   }
-  if (out[1] != out[0] && !build(handle, *out[1], second)) return false;
+  if (out[1] != out[0] && !build(handle, *out[1], second)) {
+    last_second.image = nullptr;
+    return false;
+  }
   handle.last_second = out[1];
   return true;
 }

@@ -266,6 +266,29 @@ TEST(OfePass, FindsInKompFramesWhatItFindsInLinearOnes) {
                           [](uint8_t b) { return b == 0xa5; }));
 }
 
+// A pass that meets a corrupt second frame has analysed its first one, but is not a pass that the
+// next continues: the caller may load the first frame again before it.
+TEST(OfePass, AnalysesTheFirstFrameAgainAfterAPassThatMetACorruptOne) {
+  constexpr Size kSize{264, 136};
+  OfeStream stream{kSize.width, kSize.height, kOfeRangeX, kOfeRangeY, OFE_COLORFORMAT_GRAY_KOMP, 3};
+  scene::Picture picture{kSize.width, kSize.height};
+  auto load = [&](int index, int time) {
+    scene::render(picture.frame(), time);
+    scene::add_noise(picture.frame(), 10, time + 1);
+    stream.load(index, picture);
+  };
+  for (int i = 0; i < 3; ++i) load(i, i);
+  stream.frame_bytes[1][0] ^= 1;  // No longer a plane's header.
+  ASSERT_EQ(stream.pass(0, 1, true), OFE_ERR_CORRUPT_FRAME);
+
+  load(0, 3);
+  ASSERT_EQ(stream.pass(0, 2, false), OFE_SUCCESS);
+  const std::vector<uint8_t> vectors = stream.vector_bytes, stats = stream.stats_bytes;
+  ASSERT_EQ(stream.pass(0, 2, true), OFE_SUCCESS);
+  EXPECT_TRUE(stream.vector_bytes == vectors);
+  EXPECT_TRUE(stream.stats_bytes == stats);
+}
+
 // The largest frame and range: the most that a handle holds.
 TEST(OfePass, AllocatesNothingAndAHandleAtMost16MiB) {
   const UseUnits units{8};
