@@ -196,8 +196,9 @@ typedef struct ofeOpticalFlowOutput {
 // Passes are synchronous only: an asynchronous callback is refused.
 typedef void (*ofeOpticalFlowCallback)(ofeHandle hHandle, ofeStatus eStatus, void* pUserData);
 
-// Makes a handle for frames of one layout, with a worker thread for each vector unit but one (the
-// caller's thread is the last), and fills `pReq`. Null when refused or out of resources.
+// Makes a handle for frames of one layout, and fills `pReq`. Its passes run on a thread for each
+// of three quarters of the vector units, rounded down, at least 1 and at most 8: the caller's
+// thread and the handle's workers. Null when refused or out of resources.
 MCNR_API ofeHandle ofeInitOpticalFlow(ofeSession hSession, const ofeConfigOpticalFlow* pConfig,
                                       const ofeAdvConfigOpticalFlow* pAdvConfig,
                                       ofeOpticalFlowOutBuffReq* pReq,
