@@ -1,6 +1,7 @@
 // One optical-flow pass: the pyramids of frames not seen before, the search, the records.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "kompdma/komp_luma.h"
 #include "ofe/analyse.h"
@@ -165,17 +166,31 @@ ofeStatus check_output(const ofeSessionRecord& session, const ofeMem* mem, uint3
   return size >= needed && mem->nSize >= needed ? OFE_SUCCESS : OFE_ERR_BAD_PARAM;
 }
 
+// Whether the bytes that a pass writes of two outputs meet.
+bool overlap(const ofeMem& a, uint32_t a_bytes, const ofeMem& b, uint32_t b_bytes) {
+  const auto a_start = reinterpret_cast<uintptr_t>(a.pAddress);
+  const auto b_start = reinterpret_cast<uintptr_t>(b.pAddress);
+  return a_start < b_start + b_bytes && b_start < a_start + a_bytes;
+}
+
 ofeStatus check_pass(const ofeHandleRecord& handle, const ofeImage* first, const ofeImage* second,
                      const ofeOpticalFlowOutput& output) {
   if (!handle.session->started) return OFE_ERR_SESSION_STOPPED;
   if (!registered(handle, first) || !registered(handle, second)) return OFE_ERR_NOT_REGISTERED;
   const ofeSessionRecord& session = *handle.session;
-  if (ofeStatus status =
-          check_output(session, output.pMotionVector, output.nMVSize, vector_bytes(handle.grid))) {
+  const uint32_t vectors = vector_bytes(handle.grid);
+  if (ofeStatus status = check_output(session, output.pMotionVector, output.nMVSize, vectors)) {
     return status;
   }
   if (!handle.stats_enabled) return OFE_SUCCESS;
-  return check_output(session, output.pStats, output.nStatsSize, stats_bytes(handle.grid));
+  const uint32_t stats = stats_bytes(handle.grid);
+  if (ofeStatus status = check_output(session, output.pStats, output.nStatsSize, stats)) {
+    return status;
+  }
+  // Jobs of the fine step write both kinds of record at once: over the same bytes, they would
+  // write each other's.
+  return overlap(*output.pMotionVector, vectors, *output.pStats, stats) ? OFE_ERR_BAD_PARAM
+                                                                        : OFE_SUCCESS;
 }
 
 }  // namespace

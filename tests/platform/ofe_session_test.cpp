@@ -119,6 +119,16 @@ TEST(OfeSession, RefusesPassesThatCannotRunAndWritesNothing) {
        [](OfeStream& s, ofeImage*&) { s.output.nMVSize -= 1; }},
       {"too small a statistics buffer", OFE_ERR_BAD_PARAM,
        [](OfeStream& s, ofeImage*&) { s.stats_mem.nSize -= 1; }},
+      {"vectors in the statistics buffer", OFE_ERR_BAD_PARAM,
+       [](OfeStream& s, ofeImage*&) { s.output.pMotionVector = &s.stats_mem; }},
+      {"vectors over the last statistics", OFE_ERR_BAD_PARAM,
+       [](OfeStream& s, ofeImage*&) {
+         static ofeMem inside;
+         inside = s.vectors;
+         inside.pAddress = s.stats_bytes.data() + s.stats_bytes.size() - s.vector_bytes.size();
+         ofeMemRegister(s.session, &inside);
+         s.output.pMotionVector = &inside;
+       }},
   };
   for (const PassCase& test : cases) {
     OfeStream stream{kWidth, kHeight};

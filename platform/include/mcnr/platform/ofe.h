@@ -185,7 +185,9 @@ typedef struct ofeOpticalFlowOutBuffReq {
   uint32_t nStatsBytes;  // 0 without statistics.
 } ofeOpticalFlowOutBuffReq;
 
-// Where a pass writes: registered buffers of at least the sizes ofeInitOpticalFlow reported.
+// Where a pass writes: registered buffers of at least the sizes ofeInitOpticalFlow reported. With
+// statistics, a pass refuses with OFE_ERR_BAD_PARAM vectors and statistics whose bytes of those
+// sizes overlap.
 typedef struct ofeOpticalFlowOutput {
   ofeMem* pMotionVector;
   ofeMem* pStats;  // May be null without statistics.
