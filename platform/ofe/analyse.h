@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ofe/grid.h"
 #include "ofe/pyramid.h"
 #include "zsu/dispatch.h"
 
@@ -32,7 +33,10 @@ constexpr int kSmoothingReach = 2;
 constexpr int kRowSlack = 128;
 constexpr int kEdgeBytes =
     64;  // Before and after the row with its edges, so that it stays aligned.
-constexpr int row_buffer_bytes(int width) { return (width + kRowSlack + 127) / 128 * 128; }
+constexpr int kRowBufferAlignment = 128;
+constexpr int row_buffer_bytes(int width) {
+  return align_up(width + kRowSlack, kRowBufferAlignment);
+}
 constexpr int smoothing_scratch_bytes(int width) {
   constexpr int kSumRows = 2 * kSmoothingReach + 1;
   return kSumRows * static_cast<int>(sizeof(uint16_t)) * row_buffer_bytes(width) +

@@ -2,8 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace ofe {
+
+// `value` rounded up to a multiple of `multiple`. Inlined always: kernels of every instruction set
+// call it, and must not share a copy.
+template <class T>
+[[gnu::always_inline]] constexpr T align_up(T value, std::type_identity_t<T> multiple) {
+  return (value + multiple - 1) / multiple * multiple;
+}
 
 constexpr int kBlockSide = 32;  // One vector is chosen for each block of 32x32 pixels.
 constexpr int kSubSide = 8;     // Records are for blocks of 8x8.
@@ -38,16 +46,12 @@ constexpr Grid grid_of(int width, int height) {
           .records = blocks_x * blocks_y * kSubs};
 }
 
-constexpr uint32_t align_records(uint32_t bytes) {
-  return (bytes + kRecordBufferAlignment - 1) / kRecordBufferAlignment * kRecordBufferAlignment;
-}
-
 constexpr uint32_t vector_bytes(const Grid& grid) {
-  return align_records(grid.records * kVectorRecordBytes);
+  return align_up(grid.records * kVectorRecordBytes, kRecordBufferAlignment);
 }
 
 constexpr uint32_t stats_bytes(const Grid& grid) {
-  return align_records(grid.records * kStatsRecordBytes);
+  return align_up(grid.records * kStatsRecordBytes, kRecordBufferAlignment);
 }
 
 }  // namespace ofe

@@ -18,10 +18,6 @@ static_assert(kPartAlignment % kRowAlignment == 0, "Pyramid rows start on their 
 constexpr int kUnitsShift = 8;  // The units of 128-byte mode, in nuko_zsu_get_units.
 constexpr int kUnitsMask = 0xff;
 
-size_t align_part(size_t bytes) {
-  return (bytes + kPartAlignment - 1) / kPartAlignment * kPartAlignment;
-}
-
 // Field by field: the padding after the format need not match.
 bool same_layout(const ofeImageInfo& a, const ofeImageInfo& b) {
   return a.eFormat == b.eFormat && a.nWidth == b.nWidth && a.nHeight == b.nHeight &&
@@ -54,7 +50,7 @@ class Carver {
   template <class T>
   T* take(size_t count) {
     T* part = memory_ ? reinterpret_cast<T*>(memory_ + used_) : nullptr;
-    used_ += align_part(count * sizeof(T));
+    used_ += align_up(count * sizeof(T), kPartAlignment);
     return part;
   }
 
@@ -77,7 +73,7 @@ size_t carve(ofeHandleRecord& handle, const PyramidLayout& pyramid, uint8_t* mem
   handle.previous = carver.take<Vec>(blocks);
   handle.results = carver.take<BlockResult>(blocks);
   handle.compared = carver.take<int>(kFineJobsPerRow * handle.grid.blocks_y);
-  handle.scratch_bytes = align_part(band_scratch_bytes(handle.grid.width));
+  handle.scratch_bytes = align_up<size_t>(band_scratch_bytes(handle.grid.width), kPartAlignment);
   handle.scratch = carver.take<uint8_t>(handle.scratch_bytes * handle.crew.threads());
   return carver.used();
 }

@@ -1,5 +1,6 @@
 // The frame layouts that the engine reads.
 #include "kompdma/komp_layout.h"
+#include "ofe/grid.h"
 #include "ofe/handle.h"
 
 namespace ofe {
@@ -11,10 +12,6 @@ bool size_accepted(uint32_t width, uint32_t height) {
          height % OFE_SIZE_ALIGNMENT == 0;
 }
 
-uint32_t align_stride(uint32_t width) {
-  return (width + OFE_STRIDE_ALIGNMENT - 1) / OFE_STRIDE_ALIGNMENT * OFE_STRIDE_ALIGNMENT;
-}
-
 }  // namespace
 
 ofeStatus luma_layout(ofeColorFormat format, uint32_t width, uint32_t height, ofeImageInfo* info) {
@@ -23,7 +20,7 @@ ofeStatus luma_layout(ofeColorFormat format, uint32_t width, uint32_t height, of
   uint32_t bytes;
   switch (format) {
     case OFE_COLORFORMAT_GRAY_8BIT:
-      stride = align_stride(width);
+      stride = align_up(width, OFE_STRIDE_ALIGNMENT);
       bytes = stride * height;
       break;
     case OFE_COLORFORMAT_GRAY_KOMP:

@@ -2,16 +2,14 @@
 
 #include <cstring>
 
+#include "ofe/grid.h"
+
 namespace ofe {
 namespace {
 
 // Row kernels write whole vectors past a level's right edge, and read two of them past the edge
 // of the level above.
 constexpr int kVectorOverrun = 128;
-
-constexpr int align_up(int value, int alignment) {
-  return (value + alignment - 1) / alignment * alignment;
-}
 
 Level level_layout(int width, int height, Vec limit, size_t offset) {
   Level level{.width = width, .height = height, .limit = limit};
