@@ -97,11 +97,6 @@ ofeHandle* free_slot(ofeSessionRecord& session) {
   return slot == std::end(session.handles) ? nullptr : slot;
 }
 
-ofeImage** find_image(ofeHandleRecord& handle, const ofeImage* image) {
-  ofeImage** slot = std::find(std::begin(handle.images), std::end(handle.images), image);
-  return slot == std::end(handle.images) ? nullptr : slot;
-}
-
 ofeHandle make_handle(ofeSession session, const ofeConfigOpticalFlow& config, Vec range) {
   // The crew's shares each take a cache line of their own, so the record is aligned as they are.
   void* record = memalign(alignof(ofeHandleRecord), sizeof(ofeHandleRecord));

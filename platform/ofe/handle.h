@@ -3,9 +3,20 @@
 
 #include <mcnr/platform/ofe.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "ofe/state.h"
 
 namespace ofe {
+
+// The entry of the handle's images that holds `image`, or a free one for null; null when there is
+// none. For a handle const or not.
+template <class Handle>
+auto find_image(Handle& handle, const ofeImage* image) {
+  auto* slot = std::find(std::begin(handle.images), std::end(handle.images), image);
+  return slot == std::end(handle.images) ? nullptr : slot;
+}
 
 // Ends the handle's workers and frees it, and takes it off its session's table.
 void destroy_handle(ofeHandle handle);

@@ -154,11 +154,6 @@ void search(ofeHandleRecord& handle, Analysis* const* analyses, bool use_previou
   for (int i = 0; i < fine_jobs; ++i) handle.last_compared += handle.compared[i];
 }
 
-bool registered(const ofeHandleRecord& handle, const ofeImage* image) {
-  return std::find(std::begin(handle.images), std::end(handle.images), image) !=
-         std::end(handle.images);
-}
-
 // The output buffer, if it is registered and large enough.
 ofeStatus check_output(const ofeSessionRecord& session, const ofeMem* mem, uint32_t size,
                        uint32_t needed) {
@@ -176,7 +171,7 @@ bool overlap(const ofeMem& a, uint32_t a_bytes, const ofeMem& b, uint32_t b_byte
 ofeStatus check_pass(const ofeHandleRecord& handle, const ofeImage* first, const ofeImage* second,
                      const ofeOpticalFlowOutput& output) {
   if (!handle.session->started) return OFE_ERR_SESSION_STOPPED;
-  if (!registered(handle, first) || !registered(handle, second)) return OFE_ERR_NOT_REGISTERED;
+  if (!find_image(handle, first) || !find_image(handle, second)) return OFE_ERR_NOT_REGISTERED;
   const ofeSessionRecord& session = *handle.session;
   const uint32_t vectors = vector_bytes(handle.grid);
   if (ofeStatus status = check_output(session, output.pMotionVector, output.nMVSize, vectors)) {
