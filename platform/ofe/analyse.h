@@ -11,7 +11,8 @@
 namespace ofe {
 
 // Rows `first_row` to `first_row` + `rows` - 1 of a frame's luma, `stride` apart from `base` on.
-// Whole vectors may be read past the end of a row, up to the next multiple of 64.
+// Only the `width` pixels of each row are read: where the smoothing's whole vectors would reach
+// past either edge, they read a copy of the row's ends with its edge pixels repeated.
 struct LumaRows {
   const uint8_t* base;
   ptrdiff_t stride;
