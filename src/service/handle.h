@@ -44,8 +44,8 @@ struct vpp_svc_mcnr_hndl_t {
   // What the engine holds, so that a deinit can take it back in order.
   bool scratch_set;
   bool opened;
-  // The engine holds a sequence that a call started: the caller's state may only say so after
-  // such a call.
+  // A call started a sequence that the engine still holds. A context whose state says running is
+  // believed only while this is set.
   bool running;
 };
 
