@@ -4,14 +4,14 @@
 #include <mcnr/filter/mcnr_ret.h>
 #include <mcnr/foundation/buf_desc.h>
 
+#include <array>
+#include <span>
+
 #include "engine/mcnr_dsp.h"
 #include "engine/mcnr_dsp_algo.h"
 #include "engine/mcnr_dsp_ofe.h"
 #include "foundation/image/plane_size.h"
 #include "foundation/os/log.h"
-
-#include <array>
-#include <span>
 
 namespace mcnr {
 namespace {

@@ -5,11 +5,11 @@
 #include <mcnr/filter/mcnr_algo_main_ds_sad_32x32_zsu.h>
 #include <mcnr/filter/mcnr_ret.h>
 
-#include "foundation/image/plane_size.h"
-#include "foundation/os/log.h"
-
 #include <algorithm>
 #include <span>
+
+#include "foundation/image/plane_size.h"
+#include "foundation/os/log.h"
 
 namespace {
 
