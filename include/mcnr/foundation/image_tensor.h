@@ -149,8 +149,9 @@ static inline uint32_t image_tensor_get_num_planes(const image_tensor_t* tensor)
 
 // Tiles
 
-// A tile of the rectangle `desc`, which must lie within the tensor's picture. Returns 0, or 1 with
-// an error line for a null argument or a rectangle that does not fit.
+// A tile of the rectangle `desc`, which must lie within the tensor's picture, with its corner's x
+// and its width multiples of the bpp's denom, as the tensor's width is. Returns 0, or 1 with an
+// error line for a null argument or a rectangle that breaks those rules.
 MCNR_API int image_tensor_tile_create(image_tensor_tile_t* tile, const image_tensor_t* tensor,
                                       const image_tensor_tile_desc_t* desc);
 // A tile of the whole picture. Returns 0, or 1 with an error line for a null argument.

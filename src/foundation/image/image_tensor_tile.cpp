@@ -8,10 +8,15 @@ using namespace mcnr;
 
 namespace {
 
-// Whether the rectangle lies within the picture; the sums are taken in 64 bits so that a corner
-// near the 32-bit limit does not wrap back inside.
-bool tile_fits(const image_tensor_shape_t& shape, const image_tensor_tile_desc_t& desc) {
-  return uint64_t{desc.corner.x} + desc.width <= shape.width &&
+// Whether the rectangle lies within the picture, its columns starting and ending on whole bytes as
+// the tensor's width must: the first sample's offset and the row bytes of a fraction of a byte per
+// sample would be rounded down. The sums are taken in 64 bits so that a corner near the 32-bit
+// limit does not wrap back inside.
+bool tile_fits(const image_tensor_desc_t& tensor, const image_tensor_tile_desc_t& desc) {
+  const image_tensor_shape_t& shape = tensor.shape;
+  const uint32_t denom = tensor.bpp.denom;
+  return denom != 0 && desc.corner.x % denom == 0 && desc.width % denom == 0 &&
+         uint64_t{desc.corner.x} + desc.width <= shape.width &&
          uint64_t{desc.corner.y} + desc.height <= shape.height;
 }
 
@@ -31,7 +36,7 @@ int image_tensor_tile_create(image_tensor_tile_t* tile, const image_tensor_t* te
     return ZR_FAIL(1, "%s: Received NULL args\n", "image_tensor_tile_create");
   }
   const image_tensor_shape_t& shape = tensor->desc.shape;
-  if (!tile_fits(shape, *desc)) {
+  if (!tile_fits(tensor->desc, *desc)) {
     return ZR_FAIL(1, "%s: Invalid tile desciptor (%u, %u) %ux%u for tensor shape %ux%u\n",
                    "image_tensor_tile_create", desc->corner.x, desc->corner.y, desc->width,
                    desc->height, shape.width, shape.height);

@@ -460,6 +460,44 @@ TEST_P(Tile, MustLieInsideThePicture) {
       "image_tensor_tile_create: Invalid tile desciptor (13, 8) 4x2 for tensor shape 16x10\n");
 }
 
+// Two samples a byte: a tile's columns start and end on whole bytes, or a fill would reach the
+// byte of a sample outside the tile and miss one inside.
+TEST(TileOfHalfByteSamples, StartsAndEndsOnWholeBytes) {
+  const image_tensor_desc_t desc = with_half_byte_samples();
+  const GuardedBuffer memory{image_tensor_desc_get_recommended_buf_size(&desc)};
+  const image_tensor_buf_t buf{memory.data(), memory.size()};
+  image_tensor_t tensor;
+  ASSERT_EQ(image_tensor_init(&tensor, &desc, &buf), 0);
+
+  const image_tensor_tile_desc_t refused[] = {
+      {{1, 0}, 3, 1},  // Samples 1 to 3: bytes 0 and 1 in part.
+      {{1, 0}, 2, 1},
+      {{2, 0}, 3, 1},
+  };
+  LogCapture log;
+  for (const image_tensor_tile_desc_t& rect : refused) {
+    image_tensor_tile_t tile;
+    EXPECT_EQ(image_tensor_tile_create(&tile, &tensor, &rect), 1)
+        << rect.corner.x << " " << rect.width;
+  }
+  EXPECT_THAT(log.take(), ElementsAre("image_tensor_tile_create: Invalid tile desciptor (1, 0) "
+                                      "3x1 for tensor shape 16x4\n",
+                                      testing::_, testing::_));
+
+  // Samples 2 to 5 of rows 1 and 2 are bytes 1 and 2 of those rows.
+  const image_tensor_tile_desc_t rect{.corner = {2, 1}, .width = 4, .height = 2};
+  image_tensor_tile_t tile;
+  ASSERT_EQ(image_tensor_tile_create(&tile, &tensor, &rect), 0);
+  EXPECT_EQ(tile.ptr, tensor.ptr + tensor.stride + 1);
+  image_tensor_mem_fill(&tensor, 0);
+  ASSERT_EQ(image_planes_fill_all(&tile.planes_intf, 0x77), 0);
+  std::vector<uint8_t> expected(memory.size(), 0);
+  for (const uint32_t row : {1u, 2u}) {
+    std::fill_n(expected.begin() + (tensor.ptr - memory.data()) + row * tensor.stride + 1, 2, 0x77);
+  }
+  EXPECT_THAT(memory.bytes(), testing::ElementsAreArray(expected));
+}
+
 TEST(TileArguments, MayNotBeNull) {
   image_tensor_t tensor{};
   image_tensor_tile_t tile;
