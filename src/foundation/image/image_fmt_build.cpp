@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "foundation/image/komp_frame_size.h"
+
 namespace mcnr {
 namespace {
 
@@ -89,12 +91,10 @@ std::optional<image_fmt_desc_t> layout_planes(const FmtRequest& request, const F
       out.num_planes = 3;
       return out;
     case Layout::kCompressed: {
-      uint32_t size = 0;
-      if (is_odd(w) || is_odd(h) ||
-          zr_appv1_image_dsp_utils_get_komp_frame_size(IMAGE_FMT_NV12_KOMP, w, h, &size) != 0) {
-        return std::nullopt;
-      }
-      image_plane_desc_set(&planes[0], size, 1, kByte, size, 1);
+      if (is_odd(w) || is_odd(h)) return std::nullopt;
+      const std::optional<uint32_t> size = nv12_komp_frame_size(w, h);
+      if (!size) return std::nullopt;
+      image_plane_desc_set(&planes[0], *size, 1, kByte, *size, 1);
       out.num_planes = 1;
       return out;
     }

@@ -1,8 +1,8 @@
 // The size of a compressed frame, as the platform's DMA library lays it out.
+#include "foundation/image/komp_frame_size.h"
+
 #include <mcnr/foundation/image_fmt_def.h>
 #include <mcnr/platform/kompdma.h>
-
-#include <optional>
 
 #include "foundation/os/align.h"
 #include "foundation/os/log.h"
@@ -27,6 +27,8 @@ std::optional<uint16_t> align_up_16(uint32_t value, uint16_t unit) {
   return static_cast<uint16_t>(rounded);
 }
 
+}  // namespace
+
 // The luma plane and the chroma plane, sized on the frame rounded to their alignments. The chroma
 // record carries the luma height, from which the library derives the chroma rows.
 std::optional<uint32_t> nv12_komp_frame_size(uint32_t width, uint32_t height) {
@@ -49,7 +51,6 @@ std::optional<uint32_t> nv12_komp_frame_size(uint32_t width, uint32_t height) {
   return static_cast<uint32_t>(luma + chroma);
 }
 
-}  // namespace
 }  // namespace mcnr
 
 PLXResult zr_appv1_image_dsp_utils_get_komp_frame_size(int32_t fmt, uint32_t width, uint32_t height,

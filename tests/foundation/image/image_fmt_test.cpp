@@ -271,13 +271,15 @@ const std::vector<std::pair<const char*, Builder>> kRefused = {
     {"get_desc_tp -1", [](auto d) { return image_fmt_get_desc_tp(-1, 8, 8, d); }},
 };
 
-TEST(ImageFmtBuilders, RefuseAndLeaveTheDescriptorAsItWas) {
+TEST(ImageFmtBuilders, RefuseWithoutALineAndLeaveTheDescriptorAsItWas) {
   for (const auto& [name, build] : kRefused) {
     SCOPED_TRACE(name);
+    LogCapture log{LogCapture::kEverything};
     image_fmt_desc_t desc = untouched_desc();
     EXPECT_EQ(build(&desc), 1);
     const image_fmt_desc_t before = untouched_desc();
     EXPECT_EQ(std::memcmp(&desc, &before, sizeof desc), 0);
+    EXPECT_THAT(log.take(), testing::IsEmpty());
   }
 }
 
