@@ -398,7 +398,10 @@ TEST(FilterMemoryTest, PaddingCoversTheReachOfTheWindows) {
   } kPaddings[] = {{1920, 1080, {13, 33, 13}},
                    {1922, 1082, {13, 34, 14}},
                    {256, 129, {13, 33, 13}},
-                   {258, 131, {13, 34, 14}}};
+                   {258, 131, {13, 34, 14}},
+                   // Sizes whose sum with the reach passes 31 bits, and 32.
+                   {0x7fff'fffe, 0x7fff'fffe, {13, 34, 14}},
+                   {UINT32_MAX, UINT32_MAX, {13, 34, 14}}};
   for (const auto& [width, height, ds] : kPaddings) {
     const mcnr_algo_image_pad_params_t got = ds_padding(width, height);
     EXPECT_EQ(got.padding_top, ds.padding_top) << width << "x" << height;

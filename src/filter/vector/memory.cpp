@@ -11,17 +11,20 @@ using namespace mcnr;
 
 namespace {
 
-// The quarter-size rows and columns that a window reaches beyond the picture for vectors in reach:
-// from the cell of the last pixel displaced by the reach, one cell of neighbours, less the cells
-// that the picture has. A window never reaches further: rows and columns outside the picture are
-// read from inside or just beside it.
+// The quarter-size rows and columns beyond the picture that a vector in reach displaces a window
+// to: from the cell of the last pixel displaced by the reach, one cell of neighbours, less the
+// cells that the picture has. The windows read less (window.h): no row outside the picture, and up
+// to 20 bytes before a row and 33 after it. On the right the reach gives 33 columns or 34, which
+// holds them; above, one row would hold the bytes before the first row, and below nothing is read.
+// The rows stay at the reach, as the engine lays out its quarter-size images and sizes the scratch
+// that it asks of its caller by them.
 constexpr uint32_t kDsPaddingTop = 13;
-constexpr int32_t kDsReachBottom = 50;
-constexpr int32_t kDsReachRight = 130;
-constexpr uint32_t kDsMinPaddingRight = 25;
+constexpr uint32_t kDsReachBottom = 50;
+constexpr uint32_t kDsReachRight = 130;
 
-uint32_t get_ds_padding(uint32_t size, int32_t reach) {
-  const int32_t full = static_cast<int32_t>(size);
+// In 64 bits, so that a size near the 32-bit limit does not wrap with the reach.
+uint32_t get_ds_padding(uint32_t size, uint32_t reach) {
+  const uint64_t full = size;
   return static_cast<uint32_t>(((full + reach) >> 2) + 1 - (full >> 2));
 }
 
@@ -30,10 +33,9 @@ uint32_t get_ds_padding(uint32_t size, int32_t reach) {
 void mcnr_algo_main_ds_sad_32x32_zsu_get_ds_pad_params(uint32_t width, uint32_t height,
                                                        mcnr_algo_image_pad_params_t* pad_params) {
   if (!pad_params) return;
-  *pad_params = {
-      .padding_top = kDsPaddingTop,
-      .padding_right = std::max(get_ds_padding(width, kDsReachRight), kDsMinPaddingRight),
-      .padding_bot = get_ds_padding(height, kDsReachBottom)};
+  *pad_params = {.padding_top = kDsPaddingTop,
+                 .padding_right = get_ds_padding(width, kDsReachRight),
+                 .padding_bot = get_ds_padding(height, kDsReachBottom)};
 }
 
 void mcnr_algo_main_ds_sad_32x32_zsu_get_iir_pad_params(uint32_t /*width*/, uint32_t /*height*/,
