@@ -217,8 +217,8 @@ void mcnr_algo_main_ds_sad_32x32_zsu_w(void* arg) {
 int mcnr_algo_main_ds_sad_32x32_zsu_debug(const FilterParams* params) {
   ZR_LOG_LOW("%s\n", __func__);
   const image_fmt_desc_t& out = params->out->base.fmt_desc;
-  ZR_LOG_CHECKSUM("Running opt from %dx%d to %dx%d\n", 0, 0, static_cast<int>(out.height),
-                  static_cast<int>(out.width));
+  ZR_LOG_CHECKSUM("Running opt from %dx%d to %dx%d\n", 0, 0, static_cast<int>(out.width),
+                  static_cast<int>(out.height));
   const long long cycles = run_on_calling_thread(*params);
   ZR_LOG_CHECKSUM("Curr frame sad: %u\n", *params->curr_frame_sad);
   ZR_LOG_CHECKSUM("ZSU process block strip Cycles: %lld\n", cycles);

@@ -379,6 +379,23 @@ TEST_F(FilterDriverTest, TakesNoMoreThreadsThanThePoolHas) {
                   "Number of threads 6 requested for use is too high, using 4 units instead.")));
 }
 
+// The debug form walks the strips on the calling thread and names the frame width by height.
+TEST_F(FilterDriverTest, DebugFormFiltersAsTheScalarFormAndNamesTheFrame) {
+  TightImage ref_out{kCase.width, kCase.height, 1}, ref_out_iir{kCase.width, kCase.height, 2};
+  const uint32_t ref_sad = frames_.run(mcnr_algo_main_ds_sad_32x32_ref, ref_out, ref_out_iir);
+  scratch_size_ = mcnr_algo_main_ds_sad_32x32_zsu_get_scratch_size(kCase.width, kCase.height, 1);
+  scratch_ = std::make_unique<GuardedBuffer>(scratch_size_);
+  TightImage out{kCase.width, kCase.height, 3}, out_iir{kCase.width, kCase.height, 4};
+  EXPECT_EQ(frames_.run(mcnr_algo_main_ds_sad_32x32_zsu_debug, out, out_iir,
+                        {scratch_->data(), scratch_size_}),
+            ref_sad);
+  EXPECT_TRUE(same_plane(out.plane(kY), ref_out.plane(kY), kCase.width));
+  EXPECT_TRUE(same_plane(out_iir.plane(kUV), ref_out_iir.plane(kUV), kCase.width));
+  const std::vector<std::string> lines{"Running opt from 0x0 to 264x130\n",
+                                       "Curr frame sad: " + std::to_string(ref_sad) + "\n"};
+  EXPECT_THAT(log_.take(), testing::IsSupersetOf(lines));
+}
+
 TEST(FilterMemoryTest, ScratchGrowsByARecordPerThreadWithoutWrapping) {
   constexpr struct {
     uint32_t threads;
