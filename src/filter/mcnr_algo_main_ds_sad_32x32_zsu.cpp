@@ -35,8 +35,7 @@ struct StripPlan {
 struct mcnr_algo_main_ds_sad_32x32_zsu_worker_args_t {
   const FilterParams* params;
   uint8_t* scratch;  // The worker's record.
-  uint32_t scratch_size;
-  int id;  // Also the band that the worker starts on.
+  int id;            // Also the band that the worker starts on.
   StripPlan* plan;
   uint32_t curr_frame_sad;  // The sum of the pieces that this worker took.
 };
@@ -144,10 +143,9 @@ long long run_on_calling_thread(const FilterParams& params) {
   const uint64_t start = zr_clock_get_val();
   StripKernel* const kernel = ZSU_SELECT(process_blk_strip);
   const int width = static_cast<int>(get_frame_width(params));
-  const int height = static_cast<int>(params.out->base.fmt_desc.height);
-  kernel(&params, 0, 0, width, &scratch);
-  for (int pos_y = HALF_BLK_SIZE; pos_y < height; pos_y += BLK_SIZE) {
-    kernel(&params, pos_y, 0, width, &scratch);
+  const int num_strips = get_num_blk_strips(params.out->base.fmt_desc.height);
+  for (int strip = 0; strip < num_strips; ++strip) {
+    process_blk_strip_subtask(kernel, params, {strip, 0, width}, scratch);
   }
   *params.curr_frame_sad = accumulate_curr_frame_sad(scratch.curr_frame_sad);
   return lld(static_cast<int64_t>(zr_clock_get_val() - start));
@@ -179,7 +177,6 @@ int mcnr_algo_main_ds_sad_32x32_zsu(const FilterParams* params) {
   for (int i = 0; i < num_threads; ++i) {
     args[i] = {.params = params,
                .scratch = records + i * sizeof(Scratch),
-               .scratch_size = sizeof(Scratch),
                .id = i,
                .plan = &plan,
                .curr_frame_sad = 0};
