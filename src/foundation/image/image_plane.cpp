@@ -5,14 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/image/image_planes_walk.h"
 #include "foundation/os/log.h"
 
 namespace mcnr {
 namespace {
-
-constexpr int kDiffer = 2;
-
-int null_args(const char* func) { return ZR_FAIL(1, "%s: Received Null args\n", func); }
 
 uint32_t byte_width(const image_plane_desc_t& desc) {
   return image_plane_desc_get_byte_width(&desc);
@@ -39,10 +36,6 @@ size_t clobber_bytes(const image_plane_desc_t& desc, uint32_t rows) {
 bool same_plane(const image_plane_desc_t& src_desc, const uint8_t* src,
                 const image_plane_desc_t& dst_desc, const uint8_t* dst) {
   return src == dst && image_plane_desc_eq(&src_desc, &dst_desc);
-}
-
-void reset(image_plane_mismatch_info_t* info) {
-  if (info) *info = {.i = 0, .j = 0, .plane_index = -1};
 }
 
 // The last byte offset at which two rows differ.
@@ -82,14 +75,14 @@ int image_plane_compare_main(const image_plane_desc_t& src_desc, const uint8_t* 
 using namespace mcnr;
 
 int image_plane_fill(const image_plane_desc_t* plane_desc, uint8_t* plane_ptr, int val) {
-  if (!plane_desc || !plane_ptr) return null_args("image_plane_fill");
+  if (!plane_desc || !plane_ptr) return planes_null_args("image_plane_fill");
   zr_opt_memset_rect(plane_ptr, byte_width(*plane_desc), plane_desc->height, plane_desc->stride,
                      val);
   return 0;
 }
 
 int image_plane_fill_clobber(const image_plane_desc_t* plane_desc, uint8_t* plane_ptr, int val) {
-  if (!plane_desc || !plane_ptr) return null_args("image_plane_fill_clobber");
+  if (!plane_desc || !plane_ptr) return planes_null_args("image_plane_fill_clobber");
   zr_opt_memset(plane_ptr, val, clobber_bytes(*plane_desc, plane_desc->height));
   return 0;
 }
@@ -97,7 +90,7 @@ int image_plane_fill_clobber(const image_plane_desc_t* plane_desc, uint8_t* plan
 int image_plane_copy_to(const image_plane_desc_t* src_plane_desc, const uint8_t* src_plane_ptr,
                         const image_plane_desc_t* dst_plane_desc, uint8_t* dst_plane_ptr) {
   if (!src_plane_desc || !src_plane_ptr || !dst_plane_desc || !dst_plane_ptr) {
-    return null_args("image_plane_copy_to");
+    return planes_null_args("image_plane_copy_to");
   }
   const image_plane_desc_t& src = *src_plane_desc;
   const image_plane_desc_t& dst = *dst_plane_desc;
@@ -112,7 +105,7 @@ int image_plane_copy_to_clobber(const image_plane_desc_t* src_plane_desc,
                                 const image_plane_desc_t* dst_plane_desc, uint8_t* dst_plane_ptr) {
   constexpr const char* kFunc = "image_plane_copy_to_clobber";
   if (!src_plane_desc || !src_plane_ptr || !dst_plane_desc || !dst_plane_ptr) {
-    return null_args(kFunc);
+    return planes_null_args(kFunc);
   }
   const image_plane_desc_t& src = *src_plane_desc;
   const image_plane_desc_t& dst = *dst_plane_desc;
@@ -132,9 +125,9 @@ int image_plane_copy_to_clobber(const image_plane_desc_t* src_plane_desc,
 int image_plane_compare(const image_plane_desc_t* src_plane_desc, const uint8_t* src_plane_ptr,
                         const image_plane_desc_t* dst_plane_desc, const uint8_t* dst_plane_ptr,
                         image_plane_mismatch_info_t* info) {
-  reset(info);
+  reset_mismatch(info);
   if (!src_plane_desc || !src_plane_ptr || !dst_plane_desc || !dst_plane_ptr) {
-    return null_args("image_plane_compare");
+    return planes_null_args("image_plane_compare");
   }
   if (!image_plane_desc_active_eq(src_plane_desc, dst_plane_desc)) return kDiffer;
   return image_plane_compare_main(*src_plane_desc, src_plane_ptr, *dst_plane_desc, dst_plane_ptr,
@@ -145,9 +138,9 @@ int image_plane_compare_common(const image_plane_desc_t* src_plane_desc,
                                const uint8_t* src_plane_ptr,
                                const image_plane_desc_t* dst_plane_desc,
                                const uint8_t* dst_plane_ptr, image_plane_mismatch_info_t* info) {
-  reset(info);
+  reset_mismatch(info);
   if (!src_plane_desc || !src_plane_ptr || !dst_plane_desc || !dst_plane_ptr) {
-    return null_args("image_plane_compare_common");
+    return planes_null_args("image_plane_compare_common");
   }
   return image_plane_compare_main(*src_plane_desc, src_plane_ptr, *dst_plane_desc, dst_plane_ptr,
                                   info);
@@ -155,7 +148,7 @@ int image_plane_compare_common(const image_plane_desc_t* src_plane_desc,
 
 int image_plane_get_crc(const image_plane_desc_t* plane_desc, const uint8_t* plane_ptr,
                         uint64_t* crc_ptr) {
-  if (!plane_desc || !plane_ptr || !crc_ptr) return null_args("image_plane_get_crc");
+  if (!plane_desc || !plane_ptr || !crc_ptr) return planes_null_args("image_plane_get_crc");
   const uint32_t width = byte_width(*plane_desc);
   uint64_t sum = 0;
   for (uint32_t r = 0; r < plane_desc->height; ++r) {

@@ -6,12 +6,6 @@
 namespace mcnr {
 namespace {
 
-constexpr int kDiffer = 2;
-
-void reset(image_plane_mismatch_info_t* info) {
-  if (info) *info = {.i = 0, .j = 0, .plane_index = -1};
-}
-
 // Each plane's compare resets `info`; where the walk stops, it names the source plane.
 template <bool kCommon>
 int compare_main(const image_planes_intf_t& src, uint32_t src_start, const image_planes_intf_t& dst,
@@ -32,7 +26,7 @@ template <bool kCommon>
 int compare_range(const char* func, const image_planes_intf_t* src, zr_index_t src_start,
                   const image_planes_intf_t* dst, zr_index_t dst_start, zr_extent_t num_planes,
                   image_plane_mismatch_info_t* info) {
-  reset(info);
+  reset_mismatch(info);
   if (int ret = check_planes_two(func, src, src_start, dst, dst_start, num_planes)) return ret;
   return compare_main<kCommon>(*src, src_start.val, *dst, dst_start.val, num_planes.val, info);
 }
@@ -60,7 +54,7 @@ int image_planes_compare_common(const image_planes_intf_t* src_planes_intf, zr_i
 int image_planes_compare_all(const image_planes_intf_t* src_planes_intf,
                              const image_planes_intf_t* dst_planes_intf,
                              image_plane_mismatch_info_t* info) {
-  reset(info);
+  reset_mismatch(info);
   if (!src_planes_intf || !dst_planes_intf) return planes_null_args("image_planes_compare");
   const uint32_t count = get_num_planes(*src_planes_intf);
   if (count != get_num_planes(*dst_planes_intf)) return kDiffer;

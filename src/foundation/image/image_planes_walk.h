@@ -1,7 +1,9 @@
-// Walks over ranges of planes through planes interfaces, for the multi-plane operations.
+// Walks over ranges of planes through planes interfaces, for the multi-plane operations, and what
+// they share with the operations on one plane: the null-argument line and the compares' results.
 #pragma once
 
 #include <mcnr/foundation/image.h>
+#include <mcnr/foundation/image_plane.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -46,6 +48,14 @@ inline uint32_t get_min_num_planes(const image_planes_intf_t& a, const image_pla
 
 // Fails with the null-argument line of `func`.
 int planes_null_args(const char* func);
+
+// What a compare returns for planes that differ.
+constexpr int kDiffer = 2;
+
+// A compare's record before it finds a difference.
+inline void reset_mismatch(image_plane_mismatch_info_t* info) {
+  if (info) *info = {.i = 0, .j = 0, .plane_index = -1};
+}
 
 // 0 when the interface is given and the range lies within its planes; else 1 with a line.
 int check_planes_one(const char* func, const image_planes_intf_t* intf, zr_index_t start,
