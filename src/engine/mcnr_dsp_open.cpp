@@ -64,9 +64,11 @@ int build_algo_params(mcnr_ctx* ctx, const OpenPlan& plan, uint32_t image_size, 
       return ZR_FAIL(MCNR_ERR, "Failed to initialize algo output image %d, ret: %d\n",
                      static_cast<int>(outs), ret);
     }
-    // Black too: a compressed output's tiles take in columns past the picture, which nothing
-    // else writes.
-    mcnr_algo_input_image_init(&ctx->algo_out[outs]);
+    // A compressed output's tiles take in columns past the picture, which nothing else writes:
+    // black too, then. A linear output takes the picture alone, and its pages stay untouched.
+    if (image_fmt_is_komp(ctx->open_params.out_fmt)) {
+      mcnr_algo_input_image_init(&ctx->algo_out[outs]);
+    }
   }
 
   const buf_desc_t mbi = region(cursor, mbi_size);
