@@ -252,6 +252,9 @@ TEST(PowerService, RefusesMalformedRequests) {
   };
   const SYL_power_request_t kMalformed[] = {
       request(static_cast<SYL_power_request_type_t>(4), [](auto&) {}),
+      // Types beyond every enumerator, as a C caller may store them.
+      request(SYL_power_set_mips_bw, [](auto& r) { std::memset(&r.type, 0x63, sizeof r.type); }),
+      request(SYL_power_set_mips_bw, [](auto& r) { std::memset(&r.type, 0xff, sizeof r.type); }),
       request(SYL_power_set_apptype, [](auto& r) { r.apptype = 1; }),
       request(SYL_power_set_mips_bw,
               [](auto& r) { r.mips_bw = {true, 1, 1, true, 1, 101, false, 0}; }),
@@ -271,7 +274,9 @@ TEST(PowerService, RefusesMalformedRequests) {
               }),
   };
   for (const SYL_power_request_t& malformed : kMalformed) {
-    EXPECT_EQ(SYL_power_set(nullptr, &malformed), -1) << "type " << malformed.type;
+    int type;
+    std::memcpy(&type, &malformed.type, sizeof type);
+    EXPECT_EQ(SYL_power_set(nullptr, &malformed), -1) << "type " << type;
   }
   EXPECT_EQ(SYL_power_set(nullptr, nullptr), -1);
   EXPECT_EQ(SYL_power_request(-1, 0, 0), -1);
