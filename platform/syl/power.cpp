@@ -10,13 +10,18 @@ constexpr int kAccepted = 0;
 constexpr int kRefused = -1;
 constexpr uint16_t kMaxPercent = 100;
 
+// A bus usage counts only when the bus is voted for.
+bool valid_usage(bool set_bus_bw, uint16_t percent) {
+  return !set_bus_bw || percent <= kMaxPercent;
+}
+
 bool valid_bus(const SYL_power_bus_bw_t& bus) {
-  return !bus.set_bus_bw || bus.busbwUsagePercentage <= kMaxPercent;
+  return valid_usage(bus.set_bus_bw, bus.busbwUsagePercentage);
 }
 
 bool valid_mips_bw(const SYL_power_mips_bw_t& vote) {
-  if (vote.set_bus_bw && vote.busbwUsagePercentage > kMaxPercent) return false;
-  return !vote.set_latency || vote.latency >= 0;
+  return valid_usage(vote.set_bus_bw, vote.busbwUsagePercentage) &&
+         (!vote.set_latency || vote.latency >= 0);
 }
 
 bool valid_dcvs(const SYL_power_dcvs_t& vote) {
