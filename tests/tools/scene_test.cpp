@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace mcnr::test {
 namespace {
@@ -35,6 +43,69 @@ TEST(Scene, NoiseHasItsSigmaAndDiffersFromSeedToSeed) {
   const double psnr = 20 * std::log10(255.0 / kSigma);
   EXPECT_NEAR(scene::luma_psnr(clean.frame(), first.frame()), psnr, 0.1);
   EXPECT_NEAR(scene::luma_psnr(first.frame(), second.frame()), psnr - 10 * std::log10(2), 0.1);
+}
+
+struct Result {
+  int status;
+  std::string errors;  // Standard error.
+  std::string clean;   // The first file written, empty if none was.
+};
+
+// The program, writing its clips into a directory of the test's own.
+Result run_scene(const std::string& args) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("scene_test." + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string command =
+      "cd '" + dir.string() + "' && '" MCNR_SCENE "' " + args + " clean.y4m noisy.y4m 2>stderr";
+  const int status = std::system(command.c_str());
+  const auto read = [&](const char* name) {
+    std::ifstream file{dir / name, std::ios::binary};
+    return std::string{std::istreambuf_iterator<char>{file}, {}};
+  };
+  Result run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read("stderr"), read("clean.y4m")};
+  fs::remove_all(dir);
+  return run;
+}
+
+TEST(SceneProgram, RefusesValuesOutsideTheirRangesInOneLine) {
+  const struct {
+    const char* args;
+    const char* words;
+  } kCases[] = {
+      {"--sigma ten", "--sigma takes a whole number from 0 to 255"},
+      {"--sigma 256", "--sigma takes"},
+      {"--sigma -1", "--sigma takes"},
+      {"--frames 3x", "--frames takes"},
+      {"--frames 99999999999", "--frames takes"},
+      {"--size 640", "--size takes WxH, even numbers from 2 to 65534"},
+      {"--size 640x360x2", "--size takes"},
+      {"--size 641x360", "--size takes"},
+      {"--size 0x360", "--size takes"},
+      {"--size 65536x2", "--size takes"},
+      {"--size 99999999999x2", "--size takes"},
+      {"--size 60000x60000", "a frame of 60000x60000 does not fit in 4 GiB"},
+  };
+  for (const auto& [args, words] : kCases) {
+    SCOPED_TRACE(args);
+    const Result run = run_scene(std::string{"--frames 1 "} + args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors.find("mcnr-scene: "), 0u) << run.errors;
+    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+    EXPECT_NE(run.errors.find(words), std::string::npos) << run.errors;
+    EXPECT_TRUE(run.clean.empty()) << run.clean.size() << " bytes written";
+  }
+}
+
+// The largest width the clip's reader takes, and the largest sigma.
+TEST(SceneProgram, TakesTheLargestValues) {
+  constexpr int kWidth = 65534, kHeight = 2;
+  const Result run = run_scene("--size 65534x2 --frames 1 --sigma 255");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(run.clean.starts_with("YUV4MPEG2 W65534 H2 ")) << run.clean.substr(0, 40);
+  EXPECT_EQ(run.clean.size() - run.clean.find('\n') - 1,
+            sizeof "FRAME\n" - 1 + kWidth * kHeight * 3 / 2);
 }
 
 }  // namespace

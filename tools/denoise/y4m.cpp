@@ -13,8 +13,6 @@ constexpr std::string_view kFrameMagic = "FRAME";
 constexpr size_t kMaxHeaderLine = 4096;
 // A frame line's parameters, if any, are short; this bounds the search for its end.
 constexpr size_t kMaxFrameLine = 1024;
-// Sizes beyond this are certainly no video, and their products could overflow.
-constexpr int kMaxDimension = 1 << 16;
 constexpr std::array kChroma420{"420jpeg", "420mpeg2", "420paldv", "420"};
 
 enum class Line { kRead, kEmpty, kCutOff, kTooLong, kError };
@@ -40,7 +38,7 @@ bool starts_with_word(std::string_view line, std::string_view magic) {
 
 bool parse_dimension(std::string_view text, int* value) {
   const auto [end, error] = std::from_chars(text.begin(), text.end(), *value);
-  return error == std::errc{} && end == text.end() && *value > 0 && *value < kMaxDimension;
+  return error == std::errc{} && end == text.end() && *value > 0 && *value <= kMaxY4mDimension;
 }
 
 Error parse_tags(std::string_view tags, Y4mHeader* header) {

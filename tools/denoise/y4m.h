@@ -12,6 +12,10 @@ namespace mcnr::denoise {
 // What went wrong, in words for the user; empty when nothing did.
 using Error = std::string;
 
+// The largest width or height a header may give. Larger sizes are certainly no video, and their
+// products could overflow.
+constexpr int kMaxY4mDimension = (1 << 16) - 1;
+
 struct Y4mHeader {
   std::string line;  // The whole header line without its line break, so that every tag is kept.
   int width = 0;

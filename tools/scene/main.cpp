@@ -2,7 +2,10 @@
 //
 //   mcnr-scene [--size WxH] [--frames N] [--sigma S] CLEAN NOISY
 //   mcnr-scene --psnr REFERENCE CLIP
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,7 +21,14 @@ namespace {
 
 using denoise::Error;
 
+constexpr int kFailed = 1;
+constexpr int kBadUsage = 2;
 constexpr double kUnchanged = 100;  // dB
+constexpr int kMaxSigma = 255;      // As add_noise takes it.
+// The clip's reader takes sizes up to its limit, and NV12 takes even ones.
+constexpr int kMaxSize = denoise::kMaxY4mDimension & ~1;
+// An Nv12Layout counts a frame's bytes in 32 bits.
+constexpr uint64_t kMaxFrameBytes = UINT32_MAX;
 
 struct Request {
   int width = 640;
@@ -35,32 +45,75 @@ constexpr char kUsage[] =
     "The first writes the scene, 640x360 in 30 frames unless told otherwise, and the same with\n"
     "noise of standard deviation S (10) added. The second prints the mean luma PSNR of CLIP.\n";
 
-bool parse_request(int argc, char** argv, Request* request) {
+// Whether the whole of `text` is a number that an int holds.
+bool parse_number(std::string_view text, int* value) {
+  const auto [end, error] = std::from_chars(text.begin(), text.end(), *value);
+  return !text.empty() && error == std::errc{} && end == text.end();
+}
+
+bool is_size(int value) { return value > 0 && value <= kMaxSize && value % 2 == 0; }
+
+Error parse_size(std::string_view text, Request* request) {
+  const size_t x = text.find('x');
+  int width, height;
+  if (x == std::string_view::npos || !parse_number(text.substr(0, x), &width) ||
+      !parse_number(text.substr(x + 1), &height) || !is_size(width) || !is_size(height)) {
+    return "--size takes WxH, even numbers from 2 to " + std::to_string(kMaxSize);
+  }
+  if (uint64_t(width) * height * 3 / 2 > kMaxFrameBytes) {
+    return "--size: a frame of " + std::string{text} + " does not fit in 4 GiB";
+  }
+  request->width = width;
+  request->height = height;
+  return {};
+}
+
+Error parse_frames(std::string_view text, Request* request) {
+  if (!parse_number(text, &request->frames) || request->frames < 0) {
+    return "--frames takes a whole number, 0 or more";
+  }
+  return {};
+}
+
+Error parse_sigma(std::string_view text, Request* request) {
+  if (!parse_number(text, &request->sigma) || request->sigma < 0 || request->sigma > kMaxSigma) {
+    return "--sigma takes a whole number from 0 to " + std::to_string(kMaxSigma);
+  }
+  return {};
+}
+
+struct Valued {
+  std::string_view name;
+  Error (*parse)(std::string_view, Request*);
+};
+
+constexpr Valued kValued[] = {
+    {"--size", parse_size}, {"--frames", parse_frames}, {"--sigma", parse_sigma}};
+
+// Whether the command line has one of the usage's forms, with values that are accepted. A value
+// that is refused is named in `refused`, which a line of another form leaves empty.
+bool parse_request(int argc, char** argv, Request* request, Error* refused) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
+    const auto valued = std::ranges::find(kValued, arg, &Valued::name);
     if (arg == "--psnr") {
       request->psnr = true;
-    } else if (arg == "--size" && has_value) {
-      if (std::sscanf(argv[++i], "%dx%d", &request->width, &request->height) != 2) return false;
-    } else if (arg == "--frames" && has_value) {
-      request->frames = std::atoi(argv[++i]);
-    } else if (arg == "--sigma" && has_value) {
-      request->sigma = std::atoi(argv[++i]);
+    } else if (valued != std::end(kValued) && has_value) {
+      *refused = valued->parse(argv[++i], request);
+      if (!refused->empty()) return false;
     } else if (arg.starts_with("--")) {
       return false;
     } else {
       request->files.emplace_back(arg);
     }
   }
-  return request->files.size() == 2 && request->width > 0 && request->height > 0 &&
-         request->width % 2 == 0 && request->height % 2 == 0 && request->frames >= 0 &&
-         request->sigma >= 0 && request->sigma <= 255;
+  return request->files.size() == 2;
 }
 
-int fail(const Error& error) {
+int fail(const Error& error, int status = kFailed) {
   std::fprintf(stderr, "mcnr-scene: %s\n", error.c_str());
-  return EXIT_FAILURE;
+  return status;
 }
 
 struct Writer {
@@ -152,9 +205,11 @@ Error print_psnr(const Request& request) {
 
 int main(int argc, char** argv) {
   mcnr::scene::Request request;
-  if (!mcnr::scene::parse_request(argc, argv, &request)) {
+  mcnr::denoise::Error refused;
+  if (!mcnr::scene::parse_request(argc, argv, &request, &refused)) {
+    if (!refused.empty()) return mcnr::scene::fail(refused, mcnr::scene::kBadUsage);
     std::fputs(mcnr::scene::kUsage, stderr);
-    return 2;
+    return mcnr::scene::kBadUsage;
   }
   const mcnr::denoise::Error error = request.psnr ? print_psnr(request) : write_clips(request);
   return error.empty() ? EXIT_SUCCESS : mcnr::scene::fail(error);

@@ -34,7 +34,7 @@ void draw_balloons(const Frame& frame, int64_t index) {
   // Steps of these fractions spread any number of points evenly over a rectangle.
   constexpr int kSpreadX = 193, kSpreadY = 146;
 
-  const int count = kMinBalloons + frame.width * frame.height / kPixelsPerBalloon;
+  const int count = kMinBalloons + int(int64_t{frame.width} * frame.height / kPixelsPerBalloon);
   for (int i = 0; i < count; ++i) {
     const auto& [balloon, step_x, step_y] = kFlights[i % std::size(kFlights)];
     const int x = (kOne * 7 / 8 + i * kSpreadX) % kOne, y = (kOne * 3 / 16 + i * kSpreadY) % kOne;

@@ -21,9 +21,12 @@ struct Frame {
 // A frame with memory of its own, and no gaps between its rows or planes.
 struct Picture {
   Picture(int picture_width, int picture_height)
-      : width{picture_width}, height{picture_height}, bytes(width * height * 3 / 2) {}
+      : width{picture_width}, height{picture_height}, bytes(luma_bytes() * 3 / 2) {}
 
-  Frame frame() { return {bytes.data(), bytes.data() + width * height, width, height, width}; }
+  Frame frame() { return {bytes.data(), bytes.data() + luma_bytes(), width, height, width}; }
+
+  // Counted in size_t: a large picture's bytes overflow an int.
+  size_t luma_bytes() const { return size_t(width) * height; }
 
   int width;
   int height;
