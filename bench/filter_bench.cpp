@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
+#include "backend.h"
 #include "scene/scene.h"
-#include "support/machine.h"
 #include "yardstick.h"
 
 namespace mcnr::bench {
@@ -162,22 +162,18 @@ Filter& filter(int index) {
   return *set;
 }
 
-// The arguments name the back ends by their place in this list.
-static_assert(test::kBackends[0] == zsu::Backend::kPortable && test::kBackends.size() == 3);
-
 void BM_VectorForm(benchmark::State& state) {
-  const zsu::Backend backend = test::kBackends[state.range(0)];
-  if (!test::cpu_has(backend)) return state.SkipWithError("This CPU lacks the back end");
-  const test::UseBackend use{backend};
+  const BenchBackend backend{state};
+  if (backend.skipped()) return;
   mcnr_algo_main_ds_sad_32x32_params_t params[kFrameSets];
   for (int i = 0; i < kFrameSets; ++i)
     params[i] = filter(i).params(static_cast<uint32_t>(state.range(1)));
   measure_in_copies(state,
                     [&](int i) { mcnr_algo_main_ds_sad_32x32_zsu(&params[i % kFrameSets]); });
-  state.SetLabel(test::backend_name(backend));
+  backend.label(state);
 }
 BENCHMARK(BM_VectorForm)
-    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}})
+    ->ArgsProduct({kBackendArgs, {1, 2, 4, 8}})
     ->ArgNames({"backend", "threads"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 
 #include <mcnr/platform/ofe.h>
 
+#include "backend.h"
 #include "ofe/handle.h"
 #include "platform/ofe_stream.h"
 #include "scene/scene.h"
@@ -49,13 +50,9 @@ class Stream {
   test::OfeStream stream_;
 };
 
-// The arguments name the back ends by their place in this list.
-static_assert(test::kBackends[0] == zsu::Backend::kPortable && test::kBackends.size() == 3);
-
 void BM_Pass(benchmark::State& state) {
-  const zsu::Backend backend = test::kBackends[state.range(0)];
-  if (!test::cpu_has(backend)) return state.SkipWithError("This CPU lacks the back end");
-  const test::UseBackend use{backend};
+  const BenchBackend backend{state};
+  if (backend.skipped()) return;
   const test::UseUnits units{static_cast<int>(state.range(1))};
   Stream stream;
   if (!stream.handle()) return state.SkipWithError("No handle");
@@ -72,10 +69,10 @@ void BM_Pass(benchmark::State& state) {
   if (failed) state.SkipWithError("A pass failed");
   const int blocks = (kWidth + 31) / 32 * ((kHeight + 31) / 32);
   state.counters["vectors"] = compared / passes / blocks;
-  state.SetLabel(test::backend_name(backend));
+  backend.label(state);
 }
 BENCHMARK(BM_Pass)
-    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}})
+    ->ArgsProduct({kBackendArgs, {1, 2, 4, 8}})
     ->ArgNames({"backend", "units"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
