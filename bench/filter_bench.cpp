@@ -79,15 +79,20 @@ scene::Frame frame_of(BenchImage& image) {
 }
 
 // The filter's pool, shared by every set of frames as a stream's frames share one: its workers
-// run every frame, not one frame in each set's turn.
-mcnr_thread_pool_t& pool() {
+// run every frame, not one frame in each set's turn. Null if it does not start.
+mcnr_thread_pool_t* pool() {
   static struct Pool {
-    Pool() { mcnr_thread_pool_init(&pool, MCNR_THREAD_POOL_MAX_THREADS, nullptr, 0); }
-    ~Pool() { mcnr_thread_pool_destroy(&pool); }
+    Pool() : started{mcnr_thread_pool_init(&pool, MCNR_THREAD_POOL_MAX_THREADS, nullptr, 0) == 0} {}
+    ~Pool() {
+      if (started) mcnr_thread_pool_destroy(&pool);
+    }
     mcnr_thread_pool_t pool;
+    bool started;
   } shared;
-  return shared.pool;
+  return shared.started ? &shared.pool : nullptr;
 }
+
+constexpr char kNoPool[] = "The thread pool does not start";
 
 struct Filter {
   Filter() {
@@ -139,7 +144,7 @@ struct Filter {
             .scratch_size = static_cast<uint32_t>(scratch.size()),
             .out = out->get(),
             .curr_frame_sad = &frame_sad,
-            .thread_pool = &pool()};
+            .thread_pool = pool()};
   }
 
   std::unique_ptr<BenchImage> curr, iir, out, out_iir, curr_ds, iir_ds;
@@ -162,14 +167,20 @@ Filter& filter(int index) {
   return *set;
 }
 
+constexpr char kRefused[] = "The filter refused a frame";
+
 void BM_VectorForm(benchmark::State& state) {
   const BenchBackend backend{state};
   if (backend.skipped()) return;
+  if (!pool()) return state.SkipWithError(kNoPool);
   mcnr_algo_main_ds_sad_32x32_params_t params[kFrameSets];
   for (int i = 0; i < kFrameSets; ++i)
     params[i] = filter(i).params(static_cast<uint32_t>(state.range(1)));
-  measure_in_copies(state,
-                    [&](int i) { mcnr_algo_main_ds_sad_32x32_zsu(&params[i % kFrameSets]); });
+  bool refused = false;
+  measure_in_copies(state, [&](int i) {
+    refused |= mcnr_algo_main_ds_sad_32x32_zsu(&params[i % kFrameSets]) != 0;
+  });
+  if (refused) state.SkipWithError(kRefused);
   backend.label(state);
 }
 BENCHMARK(BM_VectorForm)
@@ -188,17 +199,21 @@ struct CopySlice {
   size_t bytes;
 };
 
+constexpr char kPoolRefused[] = "The thread pool refused a round";
+
 void copy_slice(void* arg) {
   const auto* slice = static_cast<const CopySlice*>(arg);
   std::memcpy(slice->to, slice->from, slice->bytes);
 }
 
 void BM_FrameCopy(benchmark::State& state) {
+  if (!pool()) return state.SkipWithError(kNoPool);
   const int threads = static_cast<int>(state.range(0));
   static const std::vector<char> from(kUncachedFrames * kFrameBytes, 1);
   static std::vector<char> to(from.size());
   constexpr size_t kLine = 64;  // Slices start on cache lines, so that no two threads share one.
   const size_t slice_bytes = (kFrameBytes / threads + kLine - 1) / kLine * kLine;
+  bool refused = false;
   measure_in_copies(state, [&](int i) {
     const size_t offset = i % kUncachedFrames * kFrameBytes;
     CopySlice slices[MCNR_THREAD_POOL_MAX_THREADS];
@@ -209,12 +224,13 @@ void BM_FrameCopy(benchmark::State& state) {
       slices[t] = {&from[offset + begin], &to[offset + begin], end - begin};
       arg_desc.arg[t] = &slices[t];
     }
-    mcnr_thread_pool_execute(&pool(), static_cast<uint32_t>(threads - 1), copy_slice, &arg_desc,
-                             MCNR_THREAD_POOL_NO_BLOCK);
+    refused |= mcnr_thread_pool_execute(pool(), static_cast<uint32_t>(threads - 1), copy_slice,
+                                        &arg_desc, MCNR_THREAD_POOL_NO_BLOCK) != 0;
     copy_slice(&slices[threads - 1]);
-    mcnr_thread_pool_wait(&pool());
+    mcnr_thread_pool_wait(pool());
     benchmark::DoNotOptimize(to.data());
   });
+  if (refused) state.SkipWithError(kPoolRefused);
 }
 BENCHMARK(BM_FrameCopy)
     ->ArgsProduct({{1, 2, 4, 8}})
@@ -225,18 +241,25 @@ BENCHMARK(BM_FrameCopy)
 // One round of the pool with nothing to do, as the filter starts and ends it: what waking and
 // waiting for the workers costs each frame.
 void BM_PoolRound(benchmark::State& state) {
+  if (!pool()) return state.SkipWithError(kNoPool);
   const auto threads = static_cast<uint32_t>(state.range(0));
   const auto nothing = [](void*) {};
+  bool refused = false;
   for ([[maybe_unused]] auto _ : state) {
-    mcnr_thread_pool_execute(&pool(), threads - 1, nothing, nullptr, MCNR_THREAD_POOL_NO_BLOCK);
-    mcnr_thread_pool_wait(&pool());
+    refused |= mcnr_thread_pool_execute(pool(), threads - 1, nothing, nullptr,
+                                        MCNR_THREAD_POOL_NO_BLOCK) != 0;
+    mcnr_thread_pool_wait(pool());
   }
+  if (refused) state.SkipWithError(kPoolRefused);
 }
 BENCHMARK(BM_PoolRound)->Arg(8)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ScalarForm(benchmark::State& state) {
+  if (!pool()) return state.SkipWithError(kNoPool);
   const auto params = filter(0).params(1);
-  measure_in_copies(state, [&](int) { mcnr_algo_main_ds_sad_32x32_ref(&params); });
+  bool refused = false;
+  measure_in_copies(state, [&](int) { refused |= mcnr_algo_main_ds_sad_32x32_ref(&params) != 0; });
+  if (refused) state.SkipWithError(kRefused);
 }
 BENCHMARK(BM_ScalarForm)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
