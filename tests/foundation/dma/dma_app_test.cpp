@@ -51,6 +51,17 @@ struct MoveWatch {
   }};
 };
 
+// A session for a 1920x1080 KOMP frame on the sized library, over an area of the test's own that
+// holds it exactly.
+struct FullHdSession {
+  FullHdSession() : session{vpDmaApp2_open_use_ext_tcm(&prop, nullptr, area.data(), area.size())} {}
+
+  SizedLibrary library;
+  const t_StDmaApp2_FrameProp prop = komp_prop(1920, 1080, 2048);
+  std::vector<uint8_t> area = std::vector<uint8_t>(204'032);
+  void* session;
+};
+
 t_StDmaApp2_FrameProp prop_with(uint32_t width, uint32_t stride, int16_t selector) {
   t_StDmaApp2_FrameProp prop = komp_prop(width, 1080, stride);
   prop.u16int_l2_width_sel = selector;
@@ -90,13 +101,11 @@ TEST(DmaApp, SizesTheL2AreaFromTheLibrary) {
 }
 
 TEST(DmaApp, LaysOutTheAreaAndAimsTheRequestsAtIt) {
-  SizedLibrary library;
-  const t_StDmaApp2_FrameProp prop = komp_prop(1920, 1080, 2048);
-  std::vector<uint8_t> area(204'032);
-  auto* session = static_cast<t_StDmaApp_transfer_info*>(
-      vpDmaApp2_open_use_ext_tcm(&prop, nullptr, area.data(), area.size()));
+  FullHdSession full_hd;
+  auto* session = static_cast<t_StDmaApp_transfer_info*>(full_hd.session);
   ASSERT_NE(session, nullptr);
-  uint8_t* const a = area.data();
+  const t_StDmaApp2_FrameProp& prop = full_hd.prop;
+  uint8_t* const a = full_hd.area.data();
   EXPECT_EQ(session->pVAddr_tcm_buffer_ping, a);
   EXPECT_EQ(session->pVAddr_tcm_buffer_pong, a + 100'000);
   EXPECT_EQ(session->pVAddr_tcm_desc_ping, a + 200'000);
@@ -177,11 +186,10 @@ TEST(DmaApp, RequestsFollowTheModeAndTheLayout) {
 }
 
 TEST(DmaApp, AFailedMoveIsReportedAndTheSessionStaysUsable) {
-  SizedLibrary library;
-  const t_StDmaApp2_FrameProp prop = komp_prop(1920, 1080, 2048);
-  std::vector<uint8_t> area(204'032);
-  void* session = vpDmaApp2_open_use_ext_tcm(&prop, nullptr, area.data(), area.size());
+  const FullHdSession full_hd;
+  void* session = full_hd.session;
   ASSERT_NE(session, nullptr);
+  const t_StDmaApp2_FrameProp& prop = full_hd.prop;
   MoveWatch moves;
   moves.result = -1;
   LogCapture log;
@@ -203,15 +211,13 @@ TEST(DmaApp, AFailedMoveIsReportedAndTheSessionStaysUsable) {
 // rounded up to a whole tile.
 TEST(DmaApp, RefusesFramesOfNoWidthOrHeight) {
   const struct { int16_t width, height; } cases[] = {{-1, 1080}, {0, 1080}, {1920, -1}, {1920, 0}};
-  SizedLibrary library;
-  const t_StDmaApp2_FrameProp prop = komp_prop(1920, 1080, 2048);
-  std::vector<uint8_t> area(204'032);
-  void* session = vpDmaApp2_open_use_ext_tcm(&prop, nullptr, area.data(), area.size());
+  const FullHdSession full_hd;
+  void* session = full_hd.session;
   ASSERT_NE(session, nullptr);
   MoveWatch moves;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-    t_StDmaApp2_FrameProp frame = prop;
+    t_StDmaApp2_FrameProp frame = full_hd.prop;
     frame.u16W = c.width;
     frame.u16H = c.height;
     EXPECT_EQ(nDmaApp2_decode(session, &frame), -1);
