@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "platform/ofe_stream.h"
@@ -156,25 +157,57 @@ TEST(OfeSession, RefusesPassesThatCannotRunAndWritesNothing) {
   EXPECT_EQ(stream.pass(0, 1, true), OFE_SUCCESS);
 }
 
+// What a session and a handle are left with when one allocation fails. A session takes one block,
+// its record; a handle two memaligns, its record and then the block of its pyramids and arrays.
+enum class Made { kNothing, kSession, kHandle };
+
+struct AllocationCase {
+  std::string_view function;
+  int calls_before;
+  Made made;                   // Whether the fault struck, and where: kHandle if it did not.
+  size_t blocks_with_session;  // The live blocks before the session is deleted.
+};
+
 TEST(OfeSession, LeavesNothingWhenAnAllocationFails) {
   const ofeConfigSession session_config = ofe_session_config();
   ofeImageInfo info;
   ASSERT_EQ(ofeQueryImageInfo(OFE_COLORFORMAT_GRAY_8BIT, kWidth, kHeight, &info), OFE_SUCCESS);
   const ofeConfigOpticalFlow config{.sImageInfo = info, .bStatsEnable = true};
   const ofeAdvConfigOpticalFlow adv = ofe_adv_config();
-  for (const char* function : {"malloc", "memalign"}) {
-    for (int calls_before = 0; calls_before < 3; ++calls_before) {
-      HeapWatch heap;
-      {
-        const Fault fault{function, calls_before};
-        ofeSession session = ofeCreateSession(nullptr, nullptr, &session_config);
-        ofeOpticalFlowOutBuffReq req{};
-        if (session) ofeInitOpticalFlow(session, &config, &adv, &req, nullptr, nullptr);
-        if (session) ofeDeleteSession(session);
-        if (fault.struck().empty()) continue;
-      }
-      EXPECT_EQ(heap.live_blocks(), 0u) << function << " " << calls_before;
+  const AllocationCase cases[] = {
+      // The session's record, after the call of ofeCreateSession itself. Any function counts: the
+      // compiler may take the zeroed record from calloc.
+      {Fault::kAnyFunction, 1, Made::kNothing, 0},
+      {"memalign", 0, Made::kSession, 1},  // The handle's record.
+      {"memalign", 1, Made::kSession, 1},  // Its pyramids and arrays.
+      {"memalign", 2, Made::kHandle, 3},   // There is no third.
+      // Nor any other call that can fail: ofeCreateSession, the session's record,
+      // ofeInitOpticalFlow and the two memaligns are all.
+      {Fault::kAnyFunction, 5, Made::kHandle, 3},
+  };
+  for (const AllocationCase& test : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << (test.function == Fault::kAnyFunction ? "any function" : test.function) << " "
+                 << test.calls_before);
+    HeapWatch heap;
+    ofeSession session = nullptr;
+    ofeHandle handle = nullptr;
+    bool struck = false;
+    {
+      const Fault fault{test.function, test.calls_before};
+      session = ofeCreateSession(nullptr, nullptr, &session_config);
+      ofeOpticalFlowOutBuffReq req{};
+      if (session) handle = ofeInitOpticalFlow(session, &config, &adv, &req, nullptr, nullptr);
+      struck = !fault.struck().empty();
     }
+    EXPECT_EQ(struck, test.made != Made::kHandle);
+    EXPECT_EQ(session != nullptr, test.made != Made::kNothing);
+    EXPECT_EQ(handle != nullptr, test.made == Made::kHandle);
+    EXPECT_EQ(heap.live_blocks(), test.blocks_with_session);
+    if (session) {
+      EXPECT_EQ(ofeDeleteSession(session), OFE_SUCCESS);
+    }
+    EXPECT_EQ(heap.live_blocks(), 0u);
   }
 }
 
