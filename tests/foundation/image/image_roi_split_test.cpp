@@ -216,37 +216,60 @@ TEST_P(RoiSplit, FollowsTheRuleAndStaysInsideThePicture) {
   }
 }
 
-// The example worked by hand: an even rectangle of columns 8..31 and rows 4..19, a line of 6
-// with 4 inside and 2 outside.
-TEST(RoiSplitExample, DrawsTheBarsWorkedByHand) {
-  for (const int32_t fmt : {IMAGE_FMT_NV12, IMAGE_FMT_NV21}) {
-    Picture in_roi{fmt, 64, 32, 64, 1};
-    Picture out_roi{fmt, 64, 32, 64, 2};
-    Picture out{fmt, 64, 32, 64, 3};
-    const image_roi_split_params_t p = params(9, 5, 31, 20, 5);
-    ASSERT_EQ(image_roi_split(in_roi.image(), out_roi.image(), &p, out.image()), 0);
+// Columns x0 .. x1 - 1 and rows y0 .. y1 - 1, in luma pixels.
+struct Box {
+  uint32_t x0, x1, y0, y1;
+  bool holds(uint32_t x, uint32_t y) const { return x0 <= x && x < x1 && y0 <= y && y < y1; }
+};
 
-    auto in_bars = [](uint32_t x, uint32_t y) {
-      const bool rows = 2 <= y && y <= 21;
-      const bool columns = 6 <= x && x <= 33;
-      const bool side = (6 <= x && x <= 11) || (28 <= x && x <= 33);
-      const bool top_or_bottom = (2 <= y && y <= 7) || (16 <= y && y <= 21);
-      return (side && rows) || (top_or_bottom && columns);
-    };
-    for (uint32_t y = 0; y < 32; ++y) {
-      for (uint32_t x = 0; x < 64; ++x) {
-        const bool inside = 8 <= x && x < 32 && 4 <= y && y < 20;
-        const uint8_t picture = (inside ? in_roi : out_roi).at(0, x, y);
-        ASSERT_EQ(out.at(0, x, y), in_bars(x, y) ? p.trans_line_cy : picture) << x << ", " << y;
+// Examples worked by hand. A line of 5 is 6 thick, 4 inside the even rectangle and 2 outside.
+struct HandCase {
+  const char* name;
+  image_roi_split_params_t p;
+  Box inside;
+  std::vector<Box> bars;
+};
+
+TEST(RoiSplitExample, DrawsTheBarsWorkedByHand) {
+  const HandCase cases[] = {
+      // Columns 8..31 and rows 4..19; the bars span columns 6..33 and rows 2..21.
+      {"inside",
+       params(9, 5, 31, 20, 5),
+       {8, 32, 4, 20},
+       {{6, 12, 2, 22}, {28, 34, 2, 22}, {6, 34, 2, 8}, {6, 34, 16, 22}}},
+      // Columns 0..19 and rows 0..9: the left and top bars would start at -2, beyond the edge.
+      // The right and bottom bars reach 2 past the rectangle and are cut at the top and left edges.
+      {"at the top-left corner",
+       params(0, 0, 20, 10, 5),
+       {0, 20, 0, 10},
+       {{16, 22, 0, 12}, {0, 22, 6, 12}}},
+  };
+  for (const HandCase& test : cases) {
+    for (const int32_t fmt : {IMAGE_FMT_NV12, IMAGE_FMT_NV21}) {
+      SCOPED_TRACE(testing::Message() << test.name << (fmt == IMAGE_FMT_NV12 ? " NV12" : " NV21"));
+      Picture in_roi{fmt, 64, 32, 64, 1};
+      Picture out_roi{fmt, 64, 32, 64, 2};
+      Picture out{fmt, 64, 32, 64, 3};
+      ASSERT_EQ(image_roi_split(in_roi.image(), out_roi.image(), &test.p, out.image()), 0);
+
+      auto on_bar = [&](uint32_t x, uint32_t y) {
+        return std::any_of(test.bars.begin(), test.bars.end(),
+                           [&](const Box& bar) { return bar.holds(x, y); });
+      };
+      // Chroma holds U, V pairs in NV12 order, V, U in NV21 order.
+      const uint8_t even = fmt == IMAGE_FMT_NV12 ? test.p.trans_line_cu : test.p.trans_line_cv;
+      const uint8_t odd = fmt == IMAGE_FMT_NV12 ? test.p.trans_line_cv : test.p.trans_line_cu;
+      for (uint32_t plane = 0; plane < 2; ++plane) {
+        for (uint32_t row = 0; row < (plane == 0 ? 32 : 16); ++row) {
+          const uint32_t y = plane == 0 ? row : 2 * row;
+          for (uint32_t x = 0; x < 64; ++x) {
+            const uint8_t line = plane == 0 ? test.p.trans_line_cy : x % 2 ? odd : even;
+            const uint8_t picture = (test.inside.holds(x, y) ? in_roi : out_roi).at(plane, x, row);
+            ASSERT_EQ(out.at(plane, x, row), on_bar(x, y) ? line : picture)
+                << "plane " << plane << " at " << x << ", " << row;
+          }
+        }
       }
-    }
-    // Chroma rows 1..10 of the left bar: U, V pairs in NV12 order, V, U in NV21 order.
-    const uint8_t u = p.trans_line_cu, v = p.trans_line_cv;
-    const std::vector<uint8_t> pairs = fmt == IMAGE_FMT_NV12
-                                           ? std::vector<uint8_t>{u, v, u, v, u, v}
-                                           : std::vector<uint8_t>{v, u, v, u, v, u};
-    for (uint32_t row = 1; row <= 10; ++row) {
-      for (uint32_t x = 6; x <= 11; ++x) EXPECT_EQ(out.at(1, x, row), pairs[x - 6]) << row;
     }
   }
 }
