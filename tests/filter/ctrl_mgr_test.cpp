@@ -127,9 +127,14 @@ TEST_F(CtrlMgrTest, AVeryNoisyFrameReadsAsTheNoisiestLevel) {
   EXPECT_EQ(mgr_.curr_noise_level, 4u);
   EXPECT_EQ(mgr_.luma_blend, kLevelBlend + 4);
 
-  // And it keeps the average up, where a 32-bit sum of measure and average would wrap.
-  ASSERT_EQ(measure(2, 0xffff'ffff), MCNR_OK);
-  EXPECT_EQ(mgr_.avg_frame_sad, 63u);
+  // On a single pixel the measure does not fit its field, which holds the largest value it keeps.
+  // The average stays at the top, where a 32-bit sum of that measure and the average would wrap.
+  const mcnr_algo_main_update_params_t pixel{0xffff'ffff, 1, 1};
+  for (const int32_t cnt : {1, 2}) {
+    ASSERT_EQ(mcnr_algo_main_ctrl_mgr_update(&mgr_, &pixel, &ctrls_, cnt), MCNR_OK);
+    EXPECT_EQ(mgr_.curr_frame_sad, UINT32_MAX) << "frame " << cnt;
+    EXPECT_EQ(mgr_.avg_frame_sad, 63u) << "frame " << cnt;
+  }
 }
 
 TEST_F(CtrlMgrTest, AveragesFromTheFirstMeasuredFrameAndClipsAt63) {
