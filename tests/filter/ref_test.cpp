@@ -176,26 +176,29 @@ TEST(FilterRef, TakesTheDisplacedSamplesOfThePreviousFrame) {
   }
 }
 
+// The recursive frame holds `blend` 64ths of the filtered frame, here 77 and 84, and the rest of
+// the input, 10 and 21, rounded to nearest.
 TEST(FilterRef, BlendsTheRecursiveFrameByTheBlendStrengths) {
   const struct {
     uint32_t blend;
     uint8_t luma, chroma;
   } cases[] = {
-      {64, 74, 84},  // The filtered frame.
-      {0, 10, 20},   // The input.
-      {32, (32 * 74 + 32 * 10 + 32) >> 6, (32 * 84 + 32 * 20 + 32) >> 6},
+      {64, 77, 84},  // The filtered frame.
+      {0, 10, 21},   // The input.
+      {32, 44, 53},  // Halves: 43.5 and 52.5, rounded up.
+      {16, 27, 37},  // A quarter: 26.75 and 36.75. Three quarters would be 60.25 and 68.25.
   };
   for (const auto& [blend, luma, chroma] : cases) {
     FilterFrames frames{64, 32};
     make_scores_zero(frames);
     frames.curr.fill(kY, 10);
-    frames.curr.fill(kUV, 20);
-    frames.iir.fill(kY, 74);
+    frames.curr.fill(kUV, 21);
+    frames.iir.fill(kY, 77);
     frames.iir.fill(kUV, 84);
     frames.luma_blend = blend;
     frames.chroma_blend = blend;
     ASSERT_EQ(run(frames), MCNR_OK);
-    EXPECT_EQ(frames.out.plane(kY), std::vector<uint8_t>(64 * 32, 74));
+    EXPECT_EQ(frames.out.plane(kY), std::vector<uint8_t>(64 * 32, 77));
     EXPECT_EQ(frames.out.plane(kUV), std::vector<uint8_t>(64 * 16, 84));
     EXPECT_EQ(frames.out_iir.plane(kY), std::vector<uint8_t>(64 * 32, luma)) << blend;
     EXPECT_EQ(frames.out_iir.plane(kUV), std::vector<uint8_t>(64 * 16, chroma)) << blend;
