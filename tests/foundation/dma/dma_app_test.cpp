@@ -3,7 +3,9 @@
 #include <mcnr/foundation/dma_app.h>
 #include <mcnr/platform/kompdma.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -390,18 +392,44 @@ TEST_F(SmallSession, AFailedEngineCallFailsTheMoveAndFinishesBothFrames) {
 }
 
 TEST_F(SmallSession, StatisticsCountTheTilesOfTheLastEncode) {
+  ASSERT_EQ(encode(), 0);  // The noise alone, every tile raw: counts that the next encode replaces.
+
+  // Then the frame again with its first luma tiles, in raster order, in runs whose rows each rise
+  // by `step`. Such a tile is stored as its first two bytes and each row less the row above, in the
+  // bits that the largest folded difference needs (a step s folds to 2s, and -1 to 1): 2 bytes and
+  // 32 a bit. The other tiles keep their noise and are stored raw, in 256 bytes for luma and 128
+  // for chroma.
+  constexpr uint32_t kTileWidth = 32, kTileRows = 8;
+  const struct {
+    int step;
+    uint32_t tiles;
+  } runs[] = {{0, 1}, {-1, 2}, {1, 3}, {2, 4}, {4, 5}, {8, 6}};  // Stored in 32, 64 ... 192 bytes.
+  uint32_t tile = 0;
+  for (const auto& [step, tiles] : runs) {
+    for (const uint32_t end = tile + tiles; tile < end; ++tile) {
+      const uint32_t x = tile % (kWidth / kTileWidth) * kTileWidth;
+      const uint32_t y = tile / (kWidth / kTileWidth) * kTileRows;
+      for (uint32_t row = 0; row < kTileRows; ++row) {
+        std::fill_n(&frame_.bytes[(y + row) * kStride + x], kTileWidth,
+                    static_cast<uint8_t>(100 + step * static_cast<int>(row)));
+      }
+    }
+  }
   ASSERT_EQ(encode(), 0);
 
-  t_StStats stats{};
+  t_StStats stats;
+  std::memset(&stats, 0xff, sizeof stats);
   LogCapture log;
   ASSERT_EQ(nDmaApp2_GetStats(session_.handle(), &stats), 0);
   EXPECT_EQ(log.take().size(), 8u);
   EXPECT_EQ(stats.eValid, 1u);
-  // Luma and chroma tiles of 32 bytes by 8 luma rows.
-  const uint32_t tiles = kWidth / 32 * (kHeight / 8) * 2;
-  EXPECT_EQ(stats.u32Num32BComp + stats.u32Num64BComp + stats.u32Num96BComp + stats.u32Num128BComp +
-                stats.u32Num160BComp + stats.u32Num192BComp + stats.u32Num256BComp,
-            tiles);
+  EXPECT_EQ(stats.u32Num32BComp, 1u);
+  EXPECT_EQ(stats.u32Num64BComp, 2u);
+  EXPECT_EQ(stats.u32Num96BComp, 3u);
+  EXPECT_EQ(stats.u32Num128BComp, 4u + 64u);  // With every chroma tile.
+  EXPECT_EQ(stats.u32Num160BComp, 5u);
+  EXPECT_EQ(stats.u32Num192BComp, 6u);
+  EXPECT_EQ(stats.u32Num256BComp, 64u - 21u);
 }
 
 t_StDmaApp_FrameProp first_generation(const t_StDmaApp2_FrameProp& prop) {
@@ -434,15 +462,26 @@ TEST(DmaApp, FirstGenerationKeepsOneSession) {
   uint16_t stride = 1;
   EXPECT_EQ(nDmaApp_Dst_stride_overwrite_Get(&stride), 0);
   EXPECT_EQ(stride, 0);
+  // The write engine's counters of its last frame: the encode stored the noise's 60 x 8 tiles of
+  // each plane raw, and the decode after it writes linear rows, no tiles.
+  auto stats = [] {
+    t_StStats last;
+    std::memset(&last, 0xff, sizeof last);
+    const LogCapture log;
+    EXPECT_EQ(nDmaApp_GetStats(&last), 0);
+    return last;
+  };
+  const t_StStats encoded = stats();
+  EXPECT_EQ(encoded.eValid, 1u);
+  EXPECT_EQ(encoded.u32Num256BComp, 480u);
+  EXPECT_EQ(encoded.u32Num128BComp, 480u);
   prop.pVAddr_src[0] = komp.data();
   prop.pVAddr_dst[0] = decoded.bytes.data();
   EXPECT_EQ(nDmaApp_decode(&prop), 0);
   EXPECT_TRUE(decoded.same_pixels(frame));
-  t_StStats stats{};
-  {
-    const LogCapture log;
-    EXPECT_EQ(nDmaApp_GetStats(&stats), 0);
-  }
+  const t_StStats none{};
+  const t_StStats after_decode = stats();
+  EXPECT_EQ(std::memcmp(&after_decode, &none, sizeof none), 0);
 
   EXPECT_EQ(nDmaApp_close(), 0);
   EXPECT_EQ(hDmaAppHandle, nullptr);
