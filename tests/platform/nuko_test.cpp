@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -14,14 +17,30 @@ namespace mcnr::test {
 namespace {
 
 struct Seen {
+  std::atomic<bool> released{true};  // The thread notes what it sees once this holds.
   std::atomic<int> runs{0};
   std::atomic<int> priority{0};
+  std::atomic<uintptr_t> local{0};  // The address of a variable on the thread's stack.
 };
 
 void note(void* arg) {
   auto* seen = static_cast<Seen*>(arg);
+  while (!seen->released) std::this_thread::yield();
+  const int local = 0;
+  seen->local = reinterpret_cast<uintptr_t>(&local);
   seen->priority = nuko_thread_get_priority(nuko_thread_get_id());
   ++seen->runs;
+}
+
+// Polls `done` until it holds or a few seconds have passed; whether it held.
+template <class Done>
+bool eventually(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{5};
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds{1});
+  }
+  return true;
 }
 
 TEST(NukoThread, RunsWithItsAttributesOnAStackOfItsOwn) {
@@ -29,9 +48,12 @@ TEST(NukoThread, RunsWithItsAttributesOnAStackOfItsOwn) {
   nuko_thread_attr_init(&attr);
   EXPECT_EQ(attr.priority, NUKO_THREAD_DEFAULT_PRIORITY);
   EXPECT_EQ(attr.detach_state, NUKO_THREAD_DETACHED);
-  static char small_stack[256];  // Accepted, and too small for the host: it must go unused.
-  attr.stack_addr = small_stack;
-  attr.stack_size = sizeof small_stack;
+  // A stack of the DSP's size: accepted, and too small for the host, so it must go unused.
+  constexpr uint8_t kUnused = 0xa5;
+  alignas(64) static uint8_t dsp_stack[32 * 1024];
+  std::fill(std::begin(dsp_stack), std::end(dsp_stack), kUnused);
+  attr.stack_addr = dsp_stack;
+  attr.stack_size = sizeof dsp_stack;
   attr.priority = 100;
   attr.detach_state = NUKO_THREAD_JOINABLE;
   std::strcpy(attr.name, "nuko worker");
@@ -41,6 +63,11 @@ TEST(NukoThread, RunsWithItsAttributesOnAStackOfItsOwn) {
   EXPECT_EQ(nuko_thread_join(thread, nullptr), NUKO_EOK);
   EXPECT_EQ(seen.runs, 1);
   EXPECT_EQ(seen.priority, 100);
+  // The thread's variables lay elsewhere, and nothing wrote over the pattern.
+  const auto start = reinterpret_cast<uintptr_t>(dsp_stack);
+  EXPECT_TRUE(seen.local < start || seen.local >= start + sizeof dsp_stack);
+  EXPECT_TRUE(std::all_of(std::begin(dsp_stack), std::end(dsp_stack),
+                          [](uint8_t b) { return b == kUnused; }));
   EXPECT_NE(nuko_thread_join(thread, nullptr), NUKO_EOK);  // Once only.
   EXPECT_EQ(nuko_thread_get_priority(thread), -1);
 }
@@ -55,14 +82,19 @@ TEST(NukoThread, RefusesWhatItCannotRun) {
   EXPECT_EQ(nuko_thread_join(nuko_thread_get_id(), nullptr), NUKO_EINVALID);
 }
 
+// While it runs, the thread is known here; once it has ended, it is not.
 TEST(NukoThread, EndsADetachedThreadByItself) {
   nuko_thread_attr_t attr;
   nuko_thread_attr_init(&attr);
   Seen seen;
+  seen.released = false;
   nuko_thread_t thread;
   ASSERT_EQ(nuko_thread_create(&thread, &attr, note, &seen), NUKO_EOK);
-  while (seen.runs == 0) std::this_thread::yield();
   EXPECT_NE(nuko_thread_join(thread, nullptr), NUKO_EOK);
+  EXPECT_EQ(nuko_thread_get_priority(thread), NUKO_THREAD_DEFAULT_PRIORITY);
+  seen.released = true;
+  EXPECT_TRUE(eventually([&] { return nuko_thread_get_priority(thread) == -1; }));
+  EXPECT_EQ(seen.runs, 1);
 }
 
 TEST(NukoFutex, WaitsOnlyWhileTheWordHoldsTheValue) {
@@ -70,11 +102,12 @@ TEST(NukoFutex, WaitsOnlyWhileTheWordHoldsTheValue) {
   EXPECT_EQ(nuko_futex_wait(&word, 0), NUKO_EOK);  // Returns at once.
   EXPECT_EQ(nuko_futex_wake(&word, 1), 0);
 
+  // While the word holds 0 the waiter sleeps on it, and goes back to sleep when woken.
   std::atomic<uint32_t> shared{0};
   std::thread waiter{[&] {
     while (shared.load() == 0) nuko_futex_wait(&shared, 0);
   }};
-  std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  EXPECT_TRUE(eventually([&] { return nuko_futex_wake(&shared, 1) == 1; }));
   shared = 1;
   nuko_futex_wake(&shared, 1);
   waiter.join();
