@@ -9,15 +9,19 @@
 
 #include "kompdma/resources.h"
 #include "kompdma_walk.h"
+#include "support/faults.h"
 #include "support/guarded_buffer.h"
+#include "support/heap_watch.h"
 
 namespace {
 
 using mcnr::test::DmaFrame;
 using mcnr::test::DmaStream;
 using mcnr::test::DmaWalk;
+using mcnr::test::Fault;
 using mcnr::test::fill_random;
 using mcnr::test::GuardedBuffer;
+using mcnr::test::HeapWatch;
 
 constexpr uint16_t kBlockHeight = 8;
 
@@ -152,15 +156,26 @@ TEST(KompDmaResources, EnginesAndL2AreCountedOut) {
   EXPECT_EQ(kompdma::engines_taken(), 0);
   EXPECT_EQ(hDmaWrapper_AllocDmaSpecifyWaitType(eDmaWaitType_Invalid), nullptr);
 
-  // Sixteen 1920-wide streams fit, with their descriptors.
+  // Sixteen 1920-wide streams fit, with their descriptors, each area a block of the heap.
+  const HeapWatch heap;
   const uint32_t session = 2 * 2048 * 12 + 4 * DMA_WRAPPER_HW_DESC_BYTES;
   std::vector<void*> areas(16);
   for (void*& area : areas) area = nDmaWrapper_LockCache(0, session);
   for (void* area : areas) EXPECT_NE(area, nullptr);
+  EXPECT_EQ(heap.live_blocks(), areas.size());
   EXPECT_EQ(nDmaWrapper_LockCache(0, kompdma::kL2Bytes), nullptr);
   EXPECT_EQ(nDmaWrapper_LockCache(0, 0), nullptr);
   EXPECT_EQ(nDmaWrapper_UnlockCache(areas[0], session - 1), -1);
   for (void* area : areas) EXPECT_EQ(nDmaWrapper_UnlockCache(area, session), 0);
+  EXPECT_EQ(kompdma::l2_bytes_locked(), 0u);
+  EXPECT_EQ(heap.live_blocks(), 0u);
+
+  // An area whose memory cannot be had is refused, and counts for nothing.
+  {
+    const Fault fault{"aligned_alloc"};
+    EXPECT_EQ(nDmaWrapper_LockCache(0, session), nullptr);
+    EXPECT_EQ(fault.struck(), "aligned_alloc");
+  }
   EXPECT_EQ(kompdma::l2_bytes_locked(), 0u);
 }
 

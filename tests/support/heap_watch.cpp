@@ -1,6 +1,7 @@
 #include "support/heap_watch.h"
 
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <mutex>
 
@@ -14,14 +15,19 @@ std::mutex mutex;
 size_t num_allocations;
 std::map<void*, size_t> live;  // Its own nodes come from operator new, which is not watched.
 
+// Needs the mutex.
+void record(void* block, size_t size) {
+  ++num_allocations;
+  live[block] = size;
+}
+
 template <class Allocate>
 void* allocate(const char* function, size_t size, Allocate real) {
   if (Fault::strikes(function)) return nullptr;
   void* block = real();
   if (block && watching) {
     const std::lock_guard lock{mutex};
-    ++num_allocations;
-    live[block] = size;
+    record(block, size);
   }
   return block;
 }
@@ -65,6 +71,9 @@ extern "C" {
 void* __real_malloc(size_t size);
 void* __real_calloc(size_t count, size_t size);
 void* __real_memalign(size_t alignment, size_t size);
+void* __real_aligned_alloc(size_t alignment, size_t size);
+int __real_posix_memalign(void** block, size_t alignment, size_t size);
+void* __real_realloc(void* block, size_t size);
 void __real_free(void* block);
 
 void* __wrap_malloc(size_t size) {
@@ -77,6 +86,30 @@ void* __wrap_calloc(size_t count, size_t size) {
 
 void* __wrap_memalign(size_t alignment, size_t size) {
   return allocate("memalign", size, [&] { return __real_memalign(alignment, size); });
+}
+
+void* __wrap_aligned_alloc(size_t alignment, size_t size) {
+  return allocate("aligned_alloc", size, [&] { return __real_aligned_alloc(alignment, size); });
+}
+
+int __wrap_posix_memalign(void** block, size_t alignment, size_t size) {
+  int result = ENOMEM;
+  allocate("posix_memalign", size, [&]() -> void* {
+    result = __real_posix_memalign(block, alignment, size);
+    return result == 0 ? *block : nullptr;
+  });
+  return result;
+}
+
+// A failed call keeps the block, and a call of size 0 may free it and return null. The block is
+// forgotten under the lock, before another allocation can be given its address.
+void* __wrap_realloc(void* block, size_t size) {
+  if (Fault::strikes("realloc")) return nullptr;
+  const std::lock_guard lock{mutex};
+  void* moved = __real_realloc(block, size);
+  if (watching && (moved || size == 0)) live.erase(block);
+  if (watching && moved) record(moved, size);
+  return moved;
 }
 
 void __wrap_free(void* block) {
