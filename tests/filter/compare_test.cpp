@@ -292,6 +292,13 @@ TEST_P(FilterCompareTest, EqualsTheScalarForm) {
     TightImage ref_out{frames.width(), frames.height(), 10},
         ref_out_iir{frames.width(), frames.height(), 11};
     const uint32_t ref_sad = frames.run(mcnr_algo_main_ds_sad_32x32_ref, ref_out, ref_out_iir);
+    auto expect_same_outputs = [&](const TightImage& out, const TightImage& out_iir) {
+      EXPECT_TRUE(same_plane(out.plane(kY), ref_out.plane(kY), c.width)) << "out, luma";
+      EXPECT_TRUE(same_plane(out.plane(kUV), ref_out.plane(kUV), c.width)) << "out, chroma";
+      EXPECT_TRUE(same_plane(out_iir.plane(kY), ref_out_iir.plane(kY), c.width)) << "out_iir, luma";
+      EXPECT_TRUE(same_plane(out_iir.plane(kUV), ref_out_iir.plane(kUV), c.width))
+          << "out_iir, chroma";
+    };
 
     const uint32_t scratch_size =
         mcnr_algo_main_ds_sad_32x32_zsu_get_scratch_size(c.width, c.height, kMaxThreads);
@@ -306,11 +313,7 @@ TEST_P(FilterCompareTest, EqualsTheScalarForm) {
       const uint32_t sad = frames.run(mcnr_algo_main_ds_sad_32x32_zsu, out, out_iir,
                                       {scratch.data(), scratch_size, threads, &pool_});
       EXPECT_EQ(sad, ref_sad);
-      EXPECT_TRUE(same_plane(out.plane(kY), ref_out.plane(kY), c.width)) << "out, luma";
-      EXPECT_TRUE(same_plane(out.plane(kUV), ref_out.plane(kUV), c.width)) << "out, chroma";
-      EXPECT_TRUE(same_plane(out_iir.plane(kY), ref_out_iir.plane(kY), c.width)) << "out_iir, luma";
-      EXPECT_TRUE(same_plane(out_iir.plane(kUV), ref_out_iir.plane(kUV), c.width))
-          << "out_iir, chroma";
+      expect_same_outputs(out, out_iir);
       if (HasFailure()) return;
     }
 
@@ -320,8 +323,7 @@ TEST_P(FilterCompareTest, EqualsTheScalarForm) {
     EXPECT_EQ(
         frames.run(mcnr_algo_main_ds_sad_32x32_zsu_, out, out_iir, {scratch.data(), scratch_size}),
         ref_sad);
-    EXPECT_TRUE(same_plane(out.plane(kY), ref_out.plane(kY), c.width));
-    EXPECT_TRUE(same_plane(out_iir.plane(kUV), ref_out_iir.plane(kUV), c.width));
+    expect_same_outputs(out, out_iir);
     if (HasFailure()) return;
   }
 }
