@@ -67,9 +67,10 @@ TEST(ThreadGroupAttr, SplitsAJointStackEvenly) {
   struct Case {
     size_t offset, size;
     int result;
+    int size_result;  // Of the sizes alone, which do not see the address.
   };
-  for (const Case& c : {Case{0, 3 * kPart, 0}, Case{0, 3 * kPart + 8, 1}, Case{4, 3 * kPart, 1},
-                        Case{0, 3 * 8, 0}, Case{0, 12, 1}}) {
+  for (const Case& c : {Case{0, 3 * kPart, 0, 0}, Case{0, 3 * kPart + 8, 1, 1},
+                        Case{4, 3 * kPart, 1, 0}, Case{0, 3 * 8, 0, 0}, Case{0, 12, 1, 1}}) {
     SCOPED_TRACE(testing::Message() << c.size << " bytes at +" << c.offset);
     Attr attr{3};
     EXPECT_EQ(zr_thread_group_attr_set_joint_stack(&attr.attr, stack.data() + c.offset, c.size),
@@ -78,7 +79,7 @@ TEST(ThreadGroupAttr, SplitsAJointStackEvenly) {
       EXPECT_EQ(attr[i].stack_addr, c.result ? nullptr : stack.data() + i * (c.size / 3));
       EXPECT_EQ(attr[i].stack_size, c.result ? 0 : c.size / 3);
     }
-    EXPECT_EQ(zr_thread_group_attr_set_joint_stack_size(&attr.attr, c.size), c.size % 24 ? 1 : 0);
+    EXPECT_EQ(zr_thread_group_attr_set_joint_stack_size(&attr.attr, c.size), c.size_result);
   }
 }
 
