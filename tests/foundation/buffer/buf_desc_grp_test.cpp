@@ -260,6 +260,7 @@ TEST(BufDescGrp, FailedMapUnmapsWhatItMapped) {
     const Fault fault{"SYL_mmap", 2};
     EXPECT_EQ(buf_desc_grp_map(&group.grp), 1);
   }
+  EXPECT_EQ(mapped.size(), 2u);  // Those before the one that failed.
   EXPECT_EQ(unmapped, mapped);
   EXPECT_THAT(group.mapped(), ElementsAre(-1, -1, -1));
 
