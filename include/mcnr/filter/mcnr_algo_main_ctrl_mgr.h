@@ -25,7 +25,8 @@ typedef struct mcnr_algo_main_ctrl_mgr_t {
   uint8_t noise_level_lut[MCNR_NOISE_LEVEL_LUT_SIZE];  // The noise level, 0 to 4, by avg_frame_sad.
   uint32_t curr_noise_level;                           // The level last looked up.
   uint32_t avg_frame_sad;   // Running average of curr_frame_sad, at most 63.
-  uint32_t curr_frame_sad;  // Of the last measured frame, in tenths of a SAD unit per pixel.
+  uint32_t curr_frame_sad;  // Of the last measured frame, in tenths of a SAD unit per pixel;
+                            // UINT32_MAX where the measure does not fit, never wrapped.
   int32_t cnt;              // Index of the last measured frame in its sequence; 0 while none was.
 } mcnr_algo_main_ctrl_mgr_t;
 
