@@ -209,14 +209,18 @@ std::vector<int> allowed_cpus() {
 
 TEST_F(SameBytesFromTheProgram, OnAnyNumberOfCpus) {
   const std::vector<int> cpus = allowed_cpus();
+  // A count beyond the CPUs there are is left out; the others still run, on every clip.
+  bool ran = false;
   for (const ClipCase& clip : kClips) {
     write_clip(clip);
     for (const int count : kUnitCounts) {
-      if (size_t(count) > cpus.size()) GTEST_SKIP() << "Only " << cpus.size() << " CPUs";
+      if (size_t(count) > cpus.size()) continue;
+      ran = true;
       const uint64_t got = denoise_on(clip, {cpus.begin(), cpus.begin() + count});
       EXPECT_EQ(hex(got), hex(clip.checksum)) << clip.name << " clip, " << count << " CPUs";
     }
   }
+  if (!ran) GTEST_SKIP() << "Only " << cpus.size() << " CPUs";
 }
 
 }  // namespace
