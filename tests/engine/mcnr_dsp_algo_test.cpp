@@ -112,23 +112,34 @@ TEST(DspFilteringStep, ComposesTheRegionOfInterest) {
     const auto frames = pan(layout, 2);
     DspFrame out{layout};
     const auto plain = outputs_of(stream.ctx, Path::kSequential, frames, out);
+    // The split stream starts again, so that it filters the frames the plain one did.
+    mcnr_reset(stream.ctx);
     const auto split = outputs_of(stream.ctx, Path::kSequential, frames, out, &kRoi);
     const std::vector<uint8_t> input = frames[1]->pixels();
     const auto luma = [](uint32_t x, uint32_t y) { return size_t{y} * kWidth + x; };
     const auto chroma = [](uint32_t x, uint32_t y) {
       return size_t{kWidth} * kHeight + size_t{y / 2} * kWidth + (x & ~1u);
     };
-    ASSERT_NE(plain[1], input);
     for (const auto& [x, y] : {std::pair{10u, 10u}, {250u, 120u}, {60u, 64u}}) {
       EXPECT_EQ(split[1][luma(x, y)], input[luma(x, y)]) << x << "," << y;
       EXPECT_EQ(split[1][chroma(x, y)], input[chroma(x, y)]) << x << "," << y;
       EXPECT_EQ(split[1][chroma(x, y) + 1], input[chroma(x, y) + 1]) << x << "," << y;
     }
-    for (const auto& [x, y] : {std::pair{128u, 64u}, {66u, 34u}, {189u, 93u}}) {
-      EXPECT_EQ(split[1][luma(x, y)], plain[1][luma(x, y)]) << x << "," << y;
-      EXPECT_EQ(split[1][chroma(x, y)], plain[1][chroma(x, y)]) << x << "," << y;
-      EXPECT_EQ(split[1][chroma(x, y) + 1], plain[1][chroma(x, y) + 1]) << x << "," << y;
+    // The inside, less the line's half there, is the filtered frame; filtering changed both planes
+    // of the input there, so that a split that took the input inside does not pass.
+    const uint32_t inner = kRoi.trans_line_width / 2;
+    size_t unfiltered = 0, luma_changed = 0, chroma_changed = 0;
+    for (uint32_t y = kRoi.tl_y + inner; y < kRoi.br_y - inner; ++y) {
+      for (uint32_t x = kRoi.tl_x + inner; x < kRoi.br_x - inner; ++x) {
+        const size_t uv = chroma(x, y) + x % 2;
+        unfiltered += split[1][luma(x, y)] != plain[1][luma(x, y)] || split[1][uv] != plain[1][uv];
+        luma_changed += plain[1][luma(x, y)] != input[luma(x, y)];
+        chroma_changed += plain[1][uv] != input[uv];
+      }
     }
+    EXPECT_EQ(unfiltered, 0u);
+    EXPECT_GT(luma_changed, 0u);
+    EXPECT_GT(chroma_changed, 0u);
     const bool nv21 = fmt == IMAGE_FMT_NV21;
     for (const uint32_t x : {62u, 63u, 64u, 65u}) {
       EXPECT_EQ(split[1][luma(x, 64)], kRoi.trans_line_cy) << x;
