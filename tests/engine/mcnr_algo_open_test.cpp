@@ -183,10 +183,14 @@ TEST(AlgoOpen, SurvivesEveryFailureOfThePool) {
   mcnr_algo_close(&algo.ctx);
   const std::string_view kFunctions[] = {"nuko_thread_create", "nuko_thread_get_priority", "malloc",
                                          "calloc", "memalign"};
+  // Which of these a block comes from is the compiler's choice: it may turn one into another.
+  const std::string_view kHeapFunctions[] = {"malloc", "calloc", "memalign"};
   int failures = 0;
+  int heap_failures = 0;
   uint32_t opened_width = 320;  // Of the last open that succeeded.
   for (const std::string_view function : kFunctions) {
-    for (int calls_before = 0;; ++calls_before) {
+    int calls_before = 0;
+    for (;; ++calls_before) {
       SCOPED_TRACE(testing::Message() << function << " after " << calls_before << " calls");
       HeapWatch heap;
       LogCapture log;
@@ -206,7 +210,13 @@ TEST(AlgoOpen, SurvivesEveryFailureOfThePool) {
       EXPECT_EQ(heap.live_blocks(), 0u);
       EXPECT_EQ(algo.ctx.width, opened_width);
     }
+    if (std::ranges::find(kHeapFunctions, function) != std::end(kHeapFunctions)) {
+      heap_failures += calls_before;
+    } else {
+      EXPECT_GT(calls_before, 0) << function << " is never called";
+    }
   }
+  EXPECT_GT(heap_failures, 0) << "the heap is never called";
   EXPECT_GE(failures, kUnits);
   ASSERT_EQ(mcnr_algo_open(&algo.ctx, 320, 192, &algo.scratch), MCNR_OK);
   EXPECT_EQ(mcnr_thread_pool_get_num_threads(&algo.ctx.thread_pool), uint32_t{kUnits});

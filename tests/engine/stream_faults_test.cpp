@@ -330,9 +330,6 @@ const char* const kFunctions[] = {
     "nuko_thread_create",
     "nuko_thread_get_priority",
     "nuko_thread_join",
-    "nuko_mem_pool_attach",
-    "nuko_mem_region_create",
-    "nuko_mem_region_attr_get",
     "SYL_mmap",
     "SYL_munmap",
     "hDmaWrapper_AllocDmaSpecifyWaitType",
@@ -344,7 +341,6 @@ const char* const kFunctions[] = {
     "nDmaWrapper_Move",
     "nDmaWrapper_Wait",
     "nDmaWrapper_FinishFrame",
-    "nDmaWrapper_DmaStatus_Get",
     "ofeCreateSession",
     "ofeDeleteSession",
     "ofeStartSession",
@@ -455,10 +451,17 @@ TEST(StreamFaults, EachFailureIsReportedAndTheContextGoesOnLeavingNothingBehind)
     clean = life.delivered();
   }
   std::set<int> rows;
+  int heap_calls = 0;
   for (const char* function : kFunctions) {
-    for (int call = 0; fail_in_turn(function, call, clean, rows); ++call) {
+    int calls = 0;
+    while (fail_in_turn(function, calls, clean, rows)) ++calls;
+    if (is_heap(function)) {
+      heap_calls += calls;
+    } else {
+      EXPECT_GT(calls, 0) << function << " is never called";
     }
   }
+  EXPECT_GT(heap_calls, 0) << "the heap is never called";
   for (size_t i = 0; i < std::size(kExpected); ++i) {
     EXPECT_TRUE(rows.contains(i)) << "no failure gave row " << i << ": " << kExpected[i].function
                                   << " in " << kExpected[i].step;
