@@ -13,7 +13,7 @@ namespace {
 
 using testing::ElementsAre;
 
-// A 4x2 NV12 picture in rows of 8 bytes: luma 1, chroma 2, and 9 in the row padding and in the
+// A 4x2 NV12 picture in rows of 8 bytes: luma 1, chroma 3, and 9 in the row padding and in the
 // rows reserved below the picture.
 TEST(Crc, SumsTheVisibleBytesOfAPlane) {
   constexpr uint32_t kStride = 8;
@@ -21,7 +21,7 @@ TEST(Crc, SumsTheVisibleBytesOfAPlane) {
   ASSERT_EQ(image_fmt_nv12_get_desc(4, 2, kStride, 3, &desc), 0);
   std::vector<uint8_t> bytes(image_fmt_desc_get_total_plane_size(&desc), 9);
   for (uint32_t y = 0; y < 2; ++y) std::fill_n(&bytes[y * kStride], 4, 1);
-  std::fill_n(&bytes[3 * kStride], 4, 2);
+  std::fill_n(&bytes[3 * kStride], 4, 3);
   buf_desc_t buf;
   buf_desc_init(&buf, -1, bytes.data(), bytes.size(), 0, 0);
   image_t image;
@@ -31,8 +31,8 @@ TEST(Crc, SumsTheVisibleBytesOfAPlane) {
   image_nv12_log_crc(&image, "frame 7");
   image_nv12_y_log_crc(&image, "luma");
   image_nv12_uv_log_crc(&image, "chroma");
-  EXPECT_THAT(log.take(), ElementsAre("frame 7 Y CRC: 8\n", "frame 7 UV CRC: 8\n",
-                                      "luma Y CRC: 8\n", "chroma UV CRC: 8\n"));
+  EXPECT_THAT(log.take(), ElementsAre("frame 7 Y CRC: 8\n", "frame 7 UV CRC: 12\n",
+                                      "luma Y CRC: 8\n", "chroma UV CRC: 12\n"));
 
   EXPECT_EQ(image_fmt_nv12_plane_get_crc(bytes.data(), nullptr), 0);
   EXPECT_EQ(image_fmt_nv12_plane_get_crc(nullptr, &desc.plane_desc[0]), 0);
