@@ -99,32 +99,48 @@ TEST(DspInit, WithoutAVectorUnitFailsWithTheDriversLine) {
 }
 
 TEST(DspControls, StartAtTheDefaultsAndRefuseAnInvalidSetInEveryState) {
-  DspStream stream{open_params(256, 128, IMAGE_FMT_NV12_KOMP, IMAGE_FMT_NV12)};
+  Dsp dsp;
+  const mcnr_open_params_t params = open_params(256, 128, IMAGE_FMT_NV12_KOMP, IMAGE_FMT_NV12);
   mcnr_ctrls_t current;
   mcnr_ctrls_t defaults;
-  ASSERT_EQ(mcnr_get_ctrls(stream.ctx, &current), MCNR_OK);
-  ASSERT_EQ(mcnr_get_default_ctrls(stream.ctx, &defaults), MCNR_OK);
+  ASSERT_EQ(mcnr_get_ctrls(dsp.ctx, &current), MCNR_OK);
+  ASSERT_EQ(mcnr_get_default_ctrls(dsp.ctx, &defaults), MCNR_OK);
   EXPECT_EQ(std::memcmp(&current, &defaults, sizeof current), 0);
   EXPECT_EQ(defaults.algo_ctrls.mode, MCNR_ALGO_CTRLS_MODE_AUTO);
   EXPECT_EQ(defaults.algo_ctrls.gauss_var, 271u);
   EXPECT_EQ(defaults.algo_ctrls.luma_blend, 56u);
   EXPECT_EQ(defaults.algo_ctrls.chroma_blend, 30u);
 
-  ASSERT_EQ(mcnr_enter_lpm(stream.ctx), MCNR_OK);
-  mcnr_ctrls_t manual = defaults;
-  manual.algo_ctrls.mode = MCNR_ALGO_CTRLS_MODE_MANUAL;
-  manual.algo_ctrls.luma_blend = 40;
-  EXPECT_EQ(mcnr_set_ctrls(stream.ctx, &manual), MCNR_OK);
+  // Each state entered from the one before: a valid set is taken, an invalid one refused with the
+  // controls left as they were.
+  const struct {
+    const char* name;
+    std::function<int()> enter;
+  } kStates[] = {
+      {"initialized", [] { return MCNR_OK; }},
+      {"scratch set", [&] { return dsp.set_scratch(); }},
+      {"opened", [&] { return dsp.open(params); }},
+      {"low power", [&] { return mcnr_enter_lpm(dsp.ctx); }},
+  };
+  uint32_t luma_blend = 40;  // Another valid value in each state.
+  for (const auto& state : kStates) {
+    SCOPED_TRACE(state.name);
+    ASSERT_EQ(state.enter(), MCNR_OK);
+    mcnr_ctrls_t manual = defaults;
+    manual.algo_ctrls.mode = MCNR_ALGO_CTRLS_MODE_MANUAL;
+    manual.algo_ctrls.luma_blend = luma_blend++;
+    EXPECT_EQ(mcnr_set_ctrls(dsp.ctx, &manual), MCNR_OK);
 
-  mcnr_ctrls_t invalid = manual;
-  invalid.algo_ctrls.luma_blend = 65;
-  {
-    LogCapture log;
-    EXPECT_EQ(mcnr_set_ctrls(stream.ctx, &invalid), MCNR_ERR);
-    EXPECT_THAT(log.take().back(), "Received invalid ctrls\n");
+    mcnr_ctrls_t invalid = manual;
+    invalid.algo_ctrls.luma_blend = 65;
+    {
+      LogCapture log;
+      EXPECT_EQ(mcnr_set_ctrls(dsp.ctx, &invalid), MCNR_ERR);
+      EXPECT_THAT(log.take().back(), "Received invalid ctrls\n");
+    }
+    ASSERT_EQ(mcnr_get_ctrls(dsp.ctx, &current), MCNR_OK);
+    EXPECT_EQ(std::memcmp(&current, &manual, sizeof current), 0);
   }
-  ASSERT_EQ(mcnr_get_ctrls(stream.ctx, &current), MCNR_OK);
-  EXPECT_EQ(std::memcmp(&current, &manual, sizeof current), 0);
 }
 
 // Every call that takes a pointer refuses a null one first, silently, whatever the state.
