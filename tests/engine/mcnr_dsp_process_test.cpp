@@ -162,23 +162,23 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
       if (test.fix == kKompInput0) images[0] = &komp.image;
       if (test.fix == kNarrowInput0) images[0] = &narrow.image;
       Inputs in{images};
-      image_t* out_image = test.fix == kWideOutput    ? &wide.image
-                           : test.fix == kShortOutput ? &short_out.image
-                                                      : &out.image;
+      DspFrame& target = test.fix == kWideOutput    ? wide
+                         : test.fix == kShortOutput ? short_out
+                                                    : out;
       mbi_t* mbi = test.fix == kStatsMbi ? &stats.mbi : motion.mbi();
       stream.ctx->cnt = test.sequence.cnt;
       stream.ctx->out_delayed = test.sequence.out_delayed;
-      const std::vector<uint8_t> before = out.pixels();
+      const std::vector<uint8_t> before = target.pixels();
 
       LogCapture log;
       EXPECT_EQ(mcnr_process_roi_split(stream.ctx, test.fix == kNullIn ? nullptr : in.data(),
                                        test.num_in, test.fix == kNullMbi ? nullptr : mbi,
                                        test.fix == kRoiWithoutParams, nullptr,
-                                       test.fix == kNullOut ? nullptr : out_image),
+                                       test.fix == kNullOut ? nullptr : &target.image),
                 test.ret);
       EXPECT_EQ(log.take(), std::vector<std::string>{test.line});
       expect_sequence(*stream.ctx, test.sequence);
-      EXPECT_EQ(out.pixels(), before);
+      EXPECT_EQ(target.pixels(), before);
     }
     stream.ctx->cnt = 0;
     stream.ctx->out_delayed = 0;
