@@ -258,8 +258,10 @@ TEST(OfeAdapter, EachFailingStepUndoesItselfAndLeaksNothing) {
         if (!fault) fault.emplace(test.function, test.calls_before);
         return session;
       }};
+      int failed = 0;
       for (const Step& step : kSteps) {
         if (step.run(adapter) == MCNR_OK) continue;
+        ++failed;
         EXPECT_EQ(std::string{step.name}, test.step);
         EXPECT_EQ(fault->struck(), test.function);
         if (test.line) {
@@ -269,6 +271,7 @@ TEST(OfeAdapter, EachFailingStepUndoesItselfAndLeaksNothing) {
         }
         EXPECT_EQ(step.run(adapter), MCNR_OK) << step.name << " again";
       }
+      EXPECT_EQ(failed, 1) << "steps that failed";
       ASSERT_TRUE(fault);
       EXPECT_EQ(fault->struck(), test.function);
     }
