@@ -219,6 +219,7 @@ TEST(DspOfePaths, ThePanReachesEveryBlockOfTheFilter) {
     if (calls++ == 0) return;  // Frame 0 is filtered without motion.
     const mv_field_t& field = stream.ctx->algo_ctx.mv;
     ASSERT_EQ(field.width, (kPanWidth + 31) / 32);
+    ASSERT_EQ(field.height, (kHeight + 31) / 32);
     for (uint32_t j = 0; j < field.height; ++j) {
       for (uint32_t i = 0; i < field.width; ++i) {
         const mv_t mv = field.ptr[i + j * field.elem_stride];
