@@ -147,21 +147,25 @@ TEST(Mutex, StateWordAllowsEachStepOnceInOrder) {
   EXPECT_THAT(log.take(), IsEmpty());
 }
 
+// A second init comes while the first is inside the platform's call, its word in transition.
 TEST(Mutex, OneOfConcurrentInitsGoesAhead) {
-  constexpr int kThreads = 8;
-  for (int round = 0; round < 20; ++round) {
-    nuko_mutex_t mutex;
-    uint32_t state = 0;
-    std::atomic<int> succeeded{0};
-    std::vector<std::thread> threads;
-    threads.reserve(kThreads);
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&] { succeeded += mutex_init(&mutex, &state) == 0; });
+  nuko_mutex_t mutex;
+  uint32_t state = MUTEX_STATUS_UNINIT;
+  int inits = 0;
+  uint32_t seen = MUTEX_STATUS_NUM;
+  int second = 0;
+  const Intercept<nuko_mutex_init> init{[&](nuko_mutex_t* mutex_p) {
+    if (inits++ == 0) {
+      seen = state;
+      std::thread{[&] { second = mutex_init(&mutex, &state); }}.join();
     }
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(succeeded, 1);
-    EXPECT_EQ(state, uint32_t{MUTEX_STATUS_READY});
-  }
+    return Intercept<nuko_mutex_init>::real(mutex_p);
+  }};
+  EXPECT_EQ(mutex_init(&mutex, &state), 0);
+  EXPECT_EQ(seen, uint32_t{MUTEX_STATUS_TRANSITION});
+  EXPECT_EQ(second, PLX_EFAILED);
+  EXPECT_EQ(inits, 1);
+  EXPECT_EQ(state, uint32_t{MUTEX_STATUS_READY});
 }
 
 TEST(ZsuReserve, MapsThePlatformsAnswers) {
