@@ -163,7 +163,8 @@ class Ledger {
     EXPECT_EQ(engines_, 0);
     EXPECT_EQ(locks_, 0);
     EXPECT_EQ(sessions_, 0);
-    EXPECT_EQ(count_threads(), threads_);
+    EXPECT_TRUE(threads_back_to(threads_))
+        << count_threads() << " threads, " << threads_ << " before";
     EXPECT_EQ(heap_.live_blocks(), 0u);
   }
 

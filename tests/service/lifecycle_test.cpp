@@ -3,11 +3,9 @@
 #include <mcnr/engine/mcnr_dsp_api.h>
 #include <mcnr/service/vpp_svc_mcnr.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "service/handle.h"
@@ -22,14 +20,6 @@ namespace {
 
 using testing::Contains;
 using testing::ElementsAre;
-
-// Threads that were told to end may take a moment to be gone.
-bool threads_back_to(int count) {
-  for (int i = 0; i < 100 && count_threads() != count; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return count_threads() == count;
-}
 
 TEST(Lifecycle, QueriesNeedNoInstance) {
   EXPECT_EQ(vpp_svc_get_ctx_size_mcnr(), 1u);

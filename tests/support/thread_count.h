@@ -3,6 +3,9 @@
 
 #include <dirent.h>
 
+#include <chrono>
+#include <thread>
+
 namespace mcnr::test {
 
 // The threads that are alive now, the calling one included: the kernel lists each as a task.
@@ -13,6 +16,14 @@ inline int count_threads() {
     closedir(tasks);
   }
   return count;
+}
+
+// Threads that were told to end may take a moment to be gone.
+inline bool threads_back_to(int count) {
+  for (int i = 0; i < 100 && count_threads() != count; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return count_threads() == count;
 }
 
 }  // namespace mcnr::test
