@@ -84,8 +84,8 @@ int build_algo_params(mcnr_ctx* ctx, const OpenPlan& plan, uint32_t image_size, 
 // motion info.
 int carve_algo_and_thread_params(mcnr_ctx* ctx, const OpenPlan& plan) {
   const uint32_t frame_bytes = image_fmt_desc_get_total_plane_size(&plan.frame_desc);
-  const uint32_t image_size = align_up(frame_bytes, kRegionAlignment);
-  const uint32_t mbi_size = align_up(plan.mbi_desc.mbi_size, kRegionAlignment);
+  const uint32_t image_size = region_bytes(frame_bytes);
+  const uint32_t mbi_size = region_bytes(plan.mbi_desc.mbi_size);
   ZR_LOG_MEDIUM("req_image_size: %u, req_mbi_size: %u, thread_stack_size: %u\n", image_size,
                 mbi_size, kOfeThreadStackSize);
   clear_thread_stack(ctx);

@@ -38,12 +38,14 @@ constexpr uint32_t kRegionAlignment = 4096;
 constexpr uint32_t kNumAlgoOut = 2;    // Internal outputs, beside the one internal input.
 constexpr uint32_t kNumOfeFrames = 2;  // Frame k of a sequence is searched in the k & 1st.
 
+// The bytes that a region of `bytes` takes, up to the next region's start.
+inline uint32_t region_bytes(uint32_t bytes) { return align_up(bytes, kRegionAlignment); }
+
 // Scratch buffer 1 from its start: the worker's stack, the internal input and outputs, and the
 // combined motion info, each region from a page on.
 inline uint64_t algo_params_bytes(uint32_t frame_bytes, uint32_t mbi_bytes) {
-  return kOfeThreadStackSize +
-         (1 + kNumAlgoOut) * uint64_t{align_up(frame_bytes, kRegionAlignment)} +
-         align_up(mbi_bytes, kRegionAlignment);
+  return kOfeThreadStackSize + (1 + kNumAlgoOut) * uint64_t{region_bytes(frame_bytes)} +
+         region_bytes(mbi_bytes);
 }
 
 // The stream holds a DMA session: its input or its output is compressed.

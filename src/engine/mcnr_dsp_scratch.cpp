@@ -41,7 +41,6 @@ LargestFrame largest_frame() {
           .scanlines = mcnr_get_max_height()};
 }
 
-uint32_t a4k(uint32_t size) { return align_up(size, mcnr::kRegionAlignment); }
 uint32_t a1m(uint32_t size) { return align_up(size, kOfeBufferAlignment); }
 
 int get_mbi_size(int32_t fmt, const LargestFrame& frame, uint32_t* size) {
@@ -90,7 +89,7 @@ int get_reqs(buf_desc_grp_alloc_req_t* req) {
   const uint32_t frame_bytes = image_fmt_desc_get_total_plane_size(&nv12);
   req[MCNR_SCRATCH_ALGO_PARAMS].size =
       static_cast<uint32_t>(mcnr::algo_params_bytes(frame_bytes, combined_mbi_size));
-  const uint32_t frame_size = a4k(frame_bytes);
+  const uint32_t frame_size = mcnr::region_bytes(frame_bytes);
 
   image_fmt_desc_t komp;
   if (int ret = image_fmt_nv12_komp_get_desc(frame.width, frame.height, &komp)) {
