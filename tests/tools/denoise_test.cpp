@@ -1,17 +1,15 @@
 // mcnr-denoise as a user runs it: a separate process, on clips in files and pipes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "denoise/frame.h"
 #include "denoise/y4m.h"
 #include "scene/scene.h"
+#include "tools/program.h"
 
 namespace mcnr::test {
 namespace {
@@ -32,11 +30,6 @@ std::string header_of(int width, int height) {
 const std::string kHeader = header_of(kWidth, kHeight);
 const size_t kFrameBytes = denoise::y4m_frame_bytes(kWidth, kHeight);
 constexpr char kKept[] = "an existing output";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file{path, std::ios::binary};
-  return {std::istreambuf_iterator<char>{file}, {}};
-}
 
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream{path, std::ios::binary} << bytes;
@@ -76,34 +69,15 @@ Clip split_clip(const std::string& bytes, size_t frame_bytes = kFrameBytes) {
   return clip;
 }
 
-std::string quote(const std::string& arg) { return "'" + arg + "'"; }
-
-struct Result {
-  int status;
-  std::string errors;  // Standard error.
-};
+using Result = ProgramRun;
 
 class DenoiseTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("denoise_test." + std::to_string(getpid()) + "." +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path file(const std::string& name) const { return dir_ / name; }
+  fs::path file(const std::string& name) const { return dir_.file(name); }
 
   // Runs a shell command line in the test's directory, where $DENOISE is the program.
   Result shell(const std::string& line) const {
-    const fs::path errors = file("stderr");
-    std::string command = "cd " + quote(dir_);
-    command.append(" && DENOISE=").append(quote(MCNR_DENOISE)).append(" && (").append(line);
-    command.append(") 2>").append(quote(errors)).append(" </dev/null");
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(errors)};
+    return dir_.shell("DENOISE=" + quote(MCNR_DENOISE) + " && (" + line + ")");
   }
 
   Result denoise(const std::vector<std::string>& args) const {
@@ -112,14 +86,12 @@ class DenoiseTest : public testing::Test {
     return shell(line);
   }
 
-  fs::path dir_;
+  const ProgramDir dir_{"denoise_test." +
+                        std::string{testing::UnitTest::GetInstance()->current_test_info()->name()}};
 };
 
-// Only the message is on standard error, one line naming the program.
 void expect_one_line(const Result& run, const std::string& words) {
-  EXPECT_EQ(run.errors.find("mcnr-denoise: "), 0u) << run.errors;
-  EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
-  EXPECT_NE(run.errors.find(words), std::string::npos) << run.errors;
+  test::expect_one_line(run, "mcnr-denoise", words);
 }
 
 TEST_F(DenoiseTest, EveryFrameComesOutInOrderUnderTheSameHeader) {

@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tools/program.h"
 
 namespace mcnr::test {
 namespace {
@@ -45,28 +40,15 @@ TEST(Scene, NoiseHasItsSigmaAndDiffersFromSeedToSeed) {
   EXPECT_NEAR(scene::luma_psnr(first.frame(), second.frame()), psnr - 10 * std::log10(2), 0.1);
 }
 
-struct Result {
-  int status;
-  std::string errors;  // Standard error.
-  std::string clean;   // The first file written, empty if none was.
+struct SceneRun : ProgramRun {
+  std::string clean;  // The first file written, empty if none was.
 };
 
 // The program, writing its clips into a directory of the test's own.
-Result run_scene(const std::string& args) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("scene_test." + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const std::string command =
-      "cd '" + dir.string() + "' && '" MCNR_SCENE "' " + args + " clean.y4m noisy.y4m 2>stderr";
-  const int status = std::system(command.c_str());
-  const auto read = [&](const char* name) {
-    std::ifstream file{dir / name, std::ios::binary};
-    return std::string{std::istreambuf_iterator<char>{file}, {}};
-  };
-  Result run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read("stderr"), read("clean.y4m")};
-  fs::remove_all(dir);
-  return run;
+SceneRun run_scene(const std::string& args) {
+  const ProgramDir dir{"scene_test"};
+  return {dir.shell(quote(MCNR_SCENE) + " " + args + " clean.y4m noisy.y4m"),
+          read_file(dir.file("clean.y4m"))};
 }
 
 TEST(SceneProgram, RefusesValuesOutsideTheirRangesInOneLine) {
@@ -89,11 +71,9 @@ TEST(SceneProgram, RefusesValuesOutsideTheirRangesInOneLine) {
   };
   for (const auto& [args, words] : kCases) {
     SCOPED_TRACE(args);
-    const Result run = run_scene(std::string{"--frames 1 "} + args);
+    const SceneRun run = run_scene(std::string{"--frames 1 "} + args);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.errors.find("mcnr-scene: "), 0u) << run.errors;
-    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
-    EXPECT_NE(run.errors.find(words), std::string::npos) << run.errors;
+    expect_one_line(run, "mcnr-scene", words);
     EXPECT_TRUE(run.clean.empty()) << run.clean.size() << " bytes written";
   }
 }
@@ -101,7 +81,7 @@ TEST(SceneProgram, RefusesValuesOutsideTheirRangesInOneLine) {
 // The largest width the clip's reader takes, and the largest sigma.
 TEST(SceneProgram, TakesTheLargestValues) {
   constexpr int kWidth = 65534, kHeight = 2;
-  const Result run = run_scene("--size 65534x2 --frames 1 --sigma 255");
+  const SceneRun run = run_scene("--size 65534x2 --frames 1 --sigma 255");
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_TRUE(run.clean.starts_with("YUV4MPEG2 W65534 H2 ")) << run.clean.substr(0, 40);
   EXPECT_EQ(run.clean.size() - run.clean.find('\n') - 1,
