@@ -5,11 +5,13 @@
 #include <mcnr/foundation/buf_desc.h>
 
 #include <array>
+#include <optional>
 #include <span>
 
 #include "engine/mcnr_dsp.h"
 #include "engine/mcnr_dsp_algo.h"
 #include "engine/mcnr_dsp_ofe.h"
+#include "foundation/image/komp_frame_size.h"
 #include "foundation/image/plane_size.h"
 #include "foundation/os/log.h"
 
@@ -93,11 +95,31 @@ bool matches(const image_t& image, const mcnr_open_params_t& open, int32_t fmt) 
   return desc.width == open.width && desc.height == open.height && desc.fmt == fmt;
 }
 
-// A linear frame's planes hold its picture, which every step reads or writes whole. A compressed
-// frame is one opaque plane, which the DMA's decode and encode check against its size.
+// A linear frame's two planes hold its picture, which every step reads or writes whole. A
+// compressed frame is one opaque plane whose first row holds the compressed frame: what a stream
+// that searches motion copies of it, and what the DMA decodes or encodes.
 bool holds_picture(const image_t& image) {
   const image_fmt_desc_t& desc = image.base.fmt_desc;
-  return image_fmt_is_komp(desc.fmt) || holds_420_picture(desc);
+  if (!image_fmt_is_komp(desc.fmt)) {
+    return desc.num_planes == IMAGE_FMT_NV12_PLANE_MAX && holds_420_picture(desc);
+  }
+  const std::optional<uint32_t> bytes = nv12_komp_frame_size(desc.width, desc.height);
+  const image_plane_desc_t& plane = desc.plane_desc[0];
+  return desc.num_planes == 1 && bytes && plane_geometry_holds(plane) && row_bytes(plane) >= *bytes;
+}
+
+// The one thing about a region that the split refuses: a bottom-right corner beyond the picture.
+// The split finds it only after the motion search and the filter have run, which a refused call
+// must leave as they were.
+int verify_region(const mcnr_open_params_t& open, const ProcessCall& call,
+                  const mcnr_process_params_t& params) {
+  if (!params.roi_en || !call.out) return MCNR_OK;
+  const mcnr_roi_split_params_t& region = *params.roi_split_params;
+  if (region.br_x > open.width || region.br_y > open.height) {
+    return ZR_FAIL(MCNR_ERR, "ROI split corner (%u, %u) lies beyond the %ux%u picture\n",
+                   region.br_x, region.br_y, open.width, open.height);
+  }
+  return MCNR_OK;
 }
 
 // Formats and sizes, and that a linear frame's planes hold it: strides, alignment and buffer sizes
@@ -251,6 +273,7 @@ int mcnr_process_main(mcnr_ctx_t ctx, image_t* in, uint32_t num_in, mbi_t* mbi_i
                    "ROI split parameters may not be NULL when roi_en is asserted\n");
   }
   if (int ret = verify_process_inputs(ctx->open_params, call)) return ret;
+  if (int ret = verify_region(ctx->open_params, call, params)) return ret;
 
   CallMappings mappings;
   if (int ret = mappings.map(call)) return ret;

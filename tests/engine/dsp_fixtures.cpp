@@ -181,6 +181,12 @@ KompFrame& KompFrame::encode(const DspFrame& linear) {
   return *this;
 }
 
+std::vector<uint8_t> KompFrame::bytes() const {
+  const buf_desc_t& buf = *image_get_const_buf_desc(&image);
+  const auto* data = static_cast<const uint8_t*>(buf.ptr);
+  return {data, data + buf.size};
+}
+
 std::unique_ptr<DspFrame> KompFrame::decode() const {
   const int32_t fmt =
       image.base.fmt_desc.fmt == IMAGE_FMT_NV21_KOMP ? IMAGE_FMT_NV21 : IMAGE_FMT_NV12;

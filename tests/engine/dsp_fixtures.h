@@ -126,6 +126,8 @@ class KompFrame {
   KompFrame& encode(const DspFrame& linear);
   // The frame decoded into a linear frame of the default layout.
   std::unique_ptr<DspFrame> decode() const;
+  // Every byte of its buffer.
+  std::vector<uint8_t> bytes() const;
 
   image_t image;
 

@@ -20,15 +20,6 @@ constexpr int kFrames = 3;
 const char* const kCopyIn = "Copying input image for processing\n";
 const char* const kCopyOut = "Copying processed output\n";
 
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-bool contains_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const std::string& line) { return line.starts_with(prefix); });
-}
-
 // What a stream delivers for a noisy pan, as NV12 pixels whatever the stream's format.
 std::vector<std::vector<uint8_t>> delivered(Path path, const FrameLayout& in_layout,
                                             const FrameLayout& out_layout,

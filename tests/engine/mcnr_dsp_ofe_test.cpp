@@ -45,10 +45,6 @@ class Passes {
   Intercept<ofeOpticalFlow_Sync> watch_;
 };
 
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // One vector unit runs a pipelined pass on the calling thread, two on the worker.
 constexpr int kUnitCounts[] = {1, 2};
 
@@ -140,8 +136,13 @@ TEST(DspOfePaths, AFailedPassFailsTheCallsThatFollowUntilAReset) {
   }
 }
 
-// A region that does not fit the frame fails the filtering step after the pass was posted.
-const mcnr_roi_split_params_t kBadRoi{.tl_x = 0, .tl_y = 0, .br_x = kWidth + 64, .br_y = kHeight};
+// A stream with a compressed output, whose encode, the filtering step's last, fails after the
+// pass was posted when the DMA's first move is made to. Its frames are compared as pictures: the
+// bytes of a tile's spare room keep what the buffer held before.
+DspStream komp_output_stream() {
+  return DspStream{open_params(kWidth, kHeight, IMAGE_FMT_NV12, IMAGE_FMT_NV12_KOMP)};
+}
+const char* const kFailedEncode = "Failed to encode into KOMP output, ret: 1\n";
 
 // The calls after a failed filtering step collect the pass it posted, and still filter each frame
 // with its own motion: frame 1 goes out the same whether its first try failed or not.
@@ -151,26 +152,25 @@ TEST(DspOfePaths, AFrameWhoseFilteringFailedKeepsItsMotion) {
   frames.push_back(std::make_unique<DspFrame>(kLayout));
   frames.back()->render(9);
   const auto run = [&](bool fail_once, bool retry) {
-    DspStream stream{open_params(kWidth, kHeight)};
+    DspStream stream = komp_output_stream();
     mcnr_ctrls_t ctrls;
     EXPECT_EQ(mcnr_get_ctrls(stream.ctx, &ctrls), MCNR_OK);
     // A fixed strength: a failed try measures its frame too.
     ctrls.algo_ctrls.mode = MCNR_ALGO_CTRLS_MODE_MANUAL;
     EXPECT_EQ(mcnr_set_ctrls(stream.ctx, &ctrls), MCNR_OK);
-    DspFrame out{kLayout};
+    KompFrame out{kWidth, kHeight};
     Inputs first{{&frames[0]->image, &frames[1]->image}};
     EXPECT_EQ(mcnr_process(stream.ctx, first.data(), 2, nullptr, &out.image), MCNR_OK);
     if (fail_once) {
       LogCapture log;
-      EXPECT_EQ(mcnr_process_roi_split(stream.ctx, &frames[2]->image, 1, nullptr, 1, &kBadRoi,
-                                       &out.image),
-                MCNR_ERR);
-      EXPECT_TRUE(contains(log.take(), "Failed to run ROI split, ret: 1\n"));
+      const Fault fault{"nDmaWrapper_Move"};
+      EXPECT_EQ(mcnr_process(stream.ctx, &frames[2]->image, 1, nullptr, &out.image), MCNR_ERR);
+      EXPECT_TRUE(contains(log.take(), kFailedEncode));
     }
     EXPECT_EQ(retry ? mcnr_process(stream.ctx, &frames[2]->image, 1, nullptr, &out.image)
                     : mcnr_process(stream.ctx, nullptr, 0, nullptr, &out.image),
               MCNR_OK);
-    return out.pixels();
+    return out.decode()->pixels();
   };
   const std::vector<uint8_t> frame1 = run(false, false);
   EXPECT_EQ(run(false, true), frame1);
@@ -182,18 +182,29 @@ TEST(DspOfePaths, AFrameWhoseFilteringFailedKeepsItsMotion) {
 // waits for it before it writes an optical-flow frame.
 TEST(DspOfePaths, ANewSequenceCollectsThePassAFailedFirstCallLeft) {
   const auto frames = pan(kLayout, 3);
-  DspStream stream{open_params(kWidth, kHeight)};
-  DspFrame out{kLayout};
-  Inputs first{{&frames[0]->image, &frames[1]->image}};
+  KompFrame out{kWidth, kHeight};
+  const auto deliver = [&](mcnr_ctx_t ctx, Path path) {
+    std::vector<std::vector<uint8_t>> delivered;
+    play(ctx, path, images_of(frames), &out.image,
+         [&] { delivered.push_back(out.decode()->pixels()); });
+    return delivered;
+  };
   for (const Path path : {Path::kPipelined, Path::kSequential}) {
-    LogCapture log;
-    ASSERT_EQ(mcnr_process_roi_split(stream.ctx, first.data(), 2, nullptr, 1, &kBadRoi, &out.image),
-              MCNR_ERR);
+    SCOPED_TRACE(path == Path::kPipelined ? "pipelined" : "sequential");
+    DspStream stream = komp_output_stream();
+    Inputs first{{&frames[0]->image, &frames[1]->image}};
+    {
+      LogCapture log;
+      const Fault fault{"nDmaWrapper_Move"};
+      ASSERT_EQ(mcnr_process(stream.ctx, first.data(), 2, nullptr, &out.image), MCNR_ERR);
+      EXPECT_TRUE(contains(log.take(), kFailedEncode));
+    }
     EXPECT_EQ(stream.ctx->out_delayed, 0);
     mcnr_reset(stream.ctx);
-    const auto delivered = outputs_of(stream.ctx, path, frames, out);
+    const auto delivered = deliver(stream.ctx, path);
     ASSERT_EQ(delivered.size(), frames.size());
-    EXPECT_EQ(delivered[0], frames[0]->pixels());
+    DspStream clean = komp_output_stream();
+    EXPECT_EQ(delivered, deliver(clean.ctx, path));
   }
 }
 

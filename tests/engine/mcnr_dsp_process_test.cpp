@@ -42,7 +42,9 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
     kStatsMbi,
     kRoiWithoutParams,
     kNarrowInput0,
-    kShortOutput
+    kLumaOnlyInput0,
+    kShortOutput,
+    kRoiBeyond
   };
   struct Case {
     const char* what;
@@ -133,6 +135,13 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
        kNarrowInput0,
        MCNR_ERR_INVALID_INPUT,
        "Planes of input image index 0 do not hold its 256x128 picture\n"},
+      {"input without its chroma plane",
+       1,
+       {0, 0},
+       1,
+       kLumaOnlyInput0,
+       MCNR_ERR_INVALID_INPUT,
+       "Planes of input image index 0 do not hold its 256x128 picture\n"},
       {"output chroma shorter than the picture",
        0,
        {0, 0},
@@ -140,6 +149,14 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
        kShortOutput,
        MCNR_ERR_INVALID_OUTPUT,
        "Planes of the output image do not hold its 256x128 picture\n"},
+      // Which the split would find only after the search and the filter.
+      {"region beyond the picture",
+       1,
+       {1, 0},
+       1,
+       kRoiBeyond,
+       MCNR_ERR,
+       "ROI split corner (258, 128) lies beyond the 256x128 picture\n"},
   };
   DspFrame frame{kLayout};
   DspFrame wide{{kWidth + 8, kHeight}};
@@ -147,8 +164,11 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
   DspFrame out{kLayout, 9};
   DspFrame narrow{{kWidth - 64, kHeight}};
   narrow.image.base.fmt_desc.width = kWidth;
+  DspFrame luma_only{kLayout};
+  luma_only.image.base.fmt_desc.num_planes = 1;
   DspFrame short_out{kLayout, 9};
   short_out.image.base.fmt_desc.plane_desc[IMAGE_FMT_NV12_PLANE_UV].height -= 1;
+  const mcnr_roi_split_params_t beyond{.br_x = kWidth + 2, .br_y = kHeight};
   StillMotion motion{kWidth, kHeight};
   MotionInfo stats{kWidth, kHeight};
   stats.reinit(MBI_FMT_OFE_DUNE_8x8_STATS, stats.width(), stats.height());
@@ -161,6 +181,7 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
       if (test.fix == kWideInput1) images[1] = &wide.image;
       if (test.fix == kKompInput0) images[0] = &komp.image;
       if (test.fix == kNarrowInput0) images[0] = &narrow.image;
+      if (test.fix == kLumaOnlyInput0) images[0] = &luma_only.image;
       Inputs in{images};
       DspFrame& target = test.fix == kWideOutput    ? wide
                          : test.fix == kShortOutput ? short_out
@@ -173,7 +194,8 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
       LogCapture log;
       EXPECT_EQ(mcnr_process_roi_split(stream.ctx, test.fix == kNullIn ? nullptr : in.data(),
                                        test.num_in, test.fix == kNullMbi ? nullptr : mbi,
-                                       test.fix == kRoiWithoutParams, nullptr,
+                                       test.fix == kRoiWithoutParams || test.fix == kRoiBeyond,
+                                       test.fix == kRoiBeyond ? &beyond : nullptr,
                                        test.fix == kNullOut ? nullptr : &target.image),
                 test.ret);
       EXPECT_EQ(log.take(), std::vector<std::string>{test.line});
@@ -183,6 +205,55 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
     stream.ctx->cnt = 0;
     stream.ctx->out_delayed = 0;
   }
+}
+
+// A compressed frame is one plane whose first row holds it. A stream that searches motion copies
+// that row of its input, and the DMA decodes the copy, so a plane that holds less went out as
+// whatever the copy held before.
+TEST(DspProcess, RefusesCompressedFramesWhosePlaneDoesNotHoldThem) {
+  enum Side { kInput, kOutput };
+  struct Case {
+    const char* what;
+    Side side;
+    uint32_t num_planes;
+    uint32_t bytes_short;
+  };
+  const Case kCases[] = {
+      {"input without its plane", kInput, 0, 0},
+      {"input a byte short", kInput, 1, 1},
+      {"output a byte short", kOutput, 1, 1},
+  };
+  DspFrame linear{kLayout};
+  linear.render(0);
+  KompFrame frame{kWidth, kHeight};
+  frame.encode(linear);
+  DspStream stream{open_params(kWidth, kHeight, IMAGE_FMT_NV12_KOMP, IMAGE_FMT_NV12_KOMP, 1)};
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.what);
+    KompFrame broken{kWidth, kHeight};
+    broken.encode(linear);
+    image_fmt_desc_t& desc = broken.image.base.fmt_desc;
+    desc.num_planes = test.num_planes;
+    desc.plane_desc[0].width -= test.bytes_short;
+    desc.plane_desc[0].stride -= test.bytes_short;
+    KompFrame out{kWidth, kHeight};
+    KompFrame& target = test.side == kOutput ? broken : out;
+    image_t* in = test.side == kInput ? &broken.image : &frame.image;
+    const std::vector<uint8_t> before = target.bytes();
+
+    LogCapture log;
+    EXPECT_EQ(mcnr_process(stream.ctx, in, 1, nullptr, &target.image),
+              test.side == kInput ? MCNR_ERR_INVALID_INPUT : MCNR_ERR_INVALID_OUTPUT);
+    EXPECT_EQ(
+        log.take(),
+        std::vector<std::string>{
+            test.side == kInput ? "Planes of input image index 0 do not hold its 256x128 picture\n"
+                                : "Planes of the output image do not hold its 256x128 picture\n"});
+    expect_sequence(*stream.ctx, {0, 0});
+    EXPECT_EQ(target.bytes(), before);
+  }
+  KompFrame out{kWidth, kHeight};
+  EXPECT_EQ(mcnr_process(stream.ctx, &frame.image, 1, nullptr, &out.image), MCNR_OK);
 }
 
 TEST(DspProcess, RefusesFramesOutsideAnOpenStreamAndInLowPowerMode) {
@@ -235,30 +306,30 @@ TEST(DspProcess, ZeroInputsEndTheSequence) {
   }
 }
 
-// A call that fails after the filter has run, here on a region beyond the frame, leaves the noise
-// measured and the strength it sets as they were: the frame tried again, and those after it, come
-// out as from a stream where nothing failed.
+// A call that fails after the filter has run, here in the DMA's encode, leaves the noise measured
+// and the strength it sets as they were: the frame tried again, and those after it, come out as
+// from a stream where nothing failed. (The search keeps the failed call's vectors as its guesses,
+// from which it finds the pan's motion all the same.)
 TEST(DspProcess, AFrameTriedAgainAfterALateFailureComesOutAsWithoutIt) {
   constexpr int kFrames = 6;
   constexpr int kFailing = 2;
   const auto frames = pan(kLayout, kFrames);
-  const mcnr_roi_split_params_t beyond{.br_x = kWidth + 2, .br_y = kHeight};
   std::vector<std::vector<uint8_t>> outputs[2];
   for (const bool fail : {false, true}) {
-    DspStream stream{open_params(kWidth, kHeight, IMAGE_FMT_NV12, 0, 1)};
-    DspFrame out{kLayout, 5};
+    DspStream stream{open_params(kWidth, kHeight, IMAGE_FMT_NV12, IMAGE_FMT_NV12_KOMP, 1)};
+    KompFrame out{kWidth, kHeight};
     for (int k = 0; k < kFrames; ++k) {
       if (fail && k == kFailing) {
         const mcnr_algo_main_ctrl_mgr_t before = stream.ctx->algo_ctx.ctrl_mgr;
         LogCapture log;
-        EXPECT_NE(mcnr_process_roi_split(stream.ctx, &frames[k]->image, 1, nullptr, 1, &beyond,
-                                         &out.image),
-                  MCNR_OK);
+        const Fault fault{"nDmaWrapper_Move"};
+        EXPECT_EQ(mcnr_process(stream.ctx, &frames[k]->image, 1, nullptr, &out.image), MCNR_ERR);
+        EXPECT_TRUE(contains(log.take(), "Failed to encode into KOMP output, ret: 1\n"));
         EXPECT_EQ(std::memcmp(&stream.ctx->algo_ctx.ctrl_mgr, &before, sizeof before), 0)
             << "the noise measured and the strength it sets";
       }
       ASSERT_EQ(mcnr_process(stream.ctx, &frames[k]->image, 1, nullptr, &out.image), MCNR_OK);
-      outputs[fail].push_back(out.pixels());
+      outputs[fail].push_back(out.decode()->pixels());
     }
   }
   for (int k = kFailing; k < kFrames; ++k) EXPECT_EQ(outputs[1][k], outputs[0][k]) << "frame " << k;
