@@ -21,7 +21,7 @@ class Block {
   explicit Block(const HwDesc& desc)
       : work_{desc.work},
         roi_{desc.block.stRoi},
-        traits_{*traits_of(static_cast<t_eDmaFmt>(work_.eFmt))},
+        traits_{*traits_of(work_.eFmt)},
         l2_{reinterpret_cast<uint8_t*>(desc.block.aCacheAddr)},
         ddr_{reinterpret_cast<uint8_t*>(work_.stDdrFrame.aAddr)} {}
 

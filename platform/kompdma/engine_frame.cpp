@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine.h"
+#include "enum_value.h"
 #include "formats.h"
 #include "l2_cache.h"
 
@@ -15,7 +16,7 @@ bool valid_frame(const t_StDmaWrapper_FrameProp& frame) {
 }
 
 bool valid_work(const t_StDmaWrapper_WorkDescrip& work, uint8_t direction) {
-  const FormatTraits* traits = traits_of(static_cast<t_eDmaFmt>(work.eFmt));
+  const FormatTraits* traits = traits_of(work.eFmt);
   if (!traits || direction > eDmaWrapper_L2ToDdr || work.eDir != direction) return false;
   if (work.bPad16 || work.u32Rsvd != 0) return false;
   if (!(work.bKomp ? traits->moved_komp : traits->moved_linear)) return false;
@@ -41,7 +42,7 @@ bool tile_aligned(uint32_t start, uint32_t end, uint32_t frame_end, uint32_t uni
 }
 
 bool valid_block(const t_StDmaWrapper_WorkDescrip& work, const t_StDmaWrapper_UpdateParm& block) {
-  const FormatTraits& traits = *traits_of(static_cast<t_eDmaFmt>(work.eFmt));
+  const FormatTraits& traits = *traits_of(work.eFmt);
   const t_StDmaWrapper_Roi& roi = block.stRoi;
   const t_StDmaWrapper_FrameProp& ddr = work.stDdrFrame;
   const t_StDmaWrapper_FrameProp& l2 = work.stL2Frame;
@@ -128,8 +129,8 @@ int nDmaWrapper_WorkDescrip_populate(t_StDmaWrapper_WorkDescrip* descriptor, t_e
   if (!descriptor || !l2_frame || !ddr_frame) return -1;
   *descriptor = {.stL2Frame = *l2_frame,
                  .stDdrFrame = *ddr_frame,
-                 .eFmt = static_cast<uint8_t>(format),
-                 .eDir = static_cast<uint8_t>(direction),
+                 .eFmt = static_cast<uint8_t>(platform::enum_value(format)),
+                 .eDir = static_cast<uint8_t>(platform::enum_value(direction)),
                  .bKomp = komp != 0,
                  .bPad16 = pad16 != 0,
                  .u32Rsvd = reserved};

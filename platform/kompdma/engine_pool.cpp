@@ -2,6 +2,7 @@
 #include <mcnr/platform/kompdma.h>
 
 #include "engine.h"
+#include "enum_value.h"
 #include "resources.h"
 
 namespace kompdma {
@@ -9,7 +10,7 @@ namespace {
 
 DmaWrapper_Engine engines[kNumEngines];
 
-bool valid_wait_type(t_EDma_WaitType type) {
+bool valid_wait_type(int type) {
   return type == eDmaWaitType_Polling || type == eDmaWaitType_LowPowerPolling ||
          type == eDmaWaitType_Signal;
 }
@@ -35,7 +36,7 @@ int engines_taken() {
 using namespace kompdma;
 
 t_DmaWrapper_DmaEngineHandle hDmaWrapper_AllocDmaSpecifyWaitType(t_EDma_WaitType type) {
-  if (!valid_wait_type(type)) return nullptr;
+  if (!valid_wait_type(platform::enum_value(type))) return nullptr;
   for (DmaWrapper_Engine& engine : engines) {
     bool free = false;
     if (engine.taken.compare_exchange_strong(free, true, std::memory_order_acquire)) {

@@ -1,5 +1,7 @@
 #include "formats.h"
 
+#include "enum_value.h"
+
 #include <iterator>
 
 namespace kompdma {
@@ -25,14 +27,13 @@ static_assert(std::size(kTraits) == eDmaFmt_Invalid);
 
 }  // namespace
 
-const FormatTraits* traits_of(t_eDmaFmt format) {
-  const auto code = static_cast<uint32_t>(format);
-  return code < std::size(kTraits) ? &kTraits[code] : nullptr;
+const FormatTraits* traits_of(int code) {
+  return code >= 0 && static_cast<size_t>(code) < std::size(kTraits) ? &kTraits[code] : nullptr;
 }
 
 }  // namespace kompdma
 
 t_eDmaFmt_Type eDmaWrapper_GetFmtType(t_eDmaFmt format) {
-  const kompdma::FormatTraits* traits = kompdma::traits_of(format);
+  const kompdma::FormatTraits* traits = kompdma::traits_of(platform::enum_value(format));
   return traits ? traits->type : eDmaFmtType_Invalid;
 }

@@ -17,8 +17,9 @@ struct FormatTraits {
   bool moved_komp;
 };
 
-// Null for a format code that is not valid.
-const FormatTraits* traits_of(t_eDmaFmt format);
+// Null for a format code that is not valid. A caller's t_eDmaFmt is read as its code first
+// (platform::enum_value).
+const FormatTraits* traits_of(int code);
 
 // The bytes of one row of a plane `width` pixels wide: chroma rows end on a whole pair.
 constexpr uint32_t luma_row_bytes(uint32_t width, const FormatTraits& traits) {

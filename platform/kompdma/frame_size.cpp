@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "enum_value.h"
 #include "formats.h"
 #include "komp_layout.h"
 
@@ -18,7 +19,7 @@ constexpr Plane kChromaPlane[] = {Plane::kChroma};
 constexpr uint16_t kLinearAlignment = 2;
 
 // The planes of a format that both layouts hold; empty for any other.
-std::span<const Plane> planes_of(t_eDmaFmt format) {
+std::span<const Plane> planes_of(int format) {
   switch (format) {
     case eDmaFmt_NV12:
       return kNv12Planes;
@@ -59,7 +60,7 @@ std::optional<uint64_t> layout_plane_bytes(Plane plane, const t_StDmaWrapper_Fra
 using namespace kompdma;
 
 int nDmaWrapper_GetFmtAlignment(t_eDmaFmt format, int komp, t_StDmaWrapper_RoiAlignInfo* align) {
-  if (!align || planes_of(format).empty()) return -1;
+  if (!align || planes_of(platform::enum_value(format)).empty()) return -1;
   if (komp) {
     *align = {.u16W = kWidthAlignment, .u16H = kHeightAlignment};
   } else {
@@ -70,10 +71,11 @@ int nDmaWrapper_GetFmtAlignment(t_eDmaFmt format, int komp, t_StDmaWrapper_RoiAl
 
 uint32_t nDmaWrapper_GetFramesize(t_eDmaFmt format, const t_StDmaWrapper_FrameProp* frame,
                                   int komp) {
-  const std::span<const Plane> planes = planes_of(format);
+  const int code = platform::enum_value(format);
+  const std::span<const Plane> planes = planes_of(code);
   if (!frame || planes.empty() || frame->u16W == 0 || frame->u16H == 0) return 0;
 
-  const FormatTraits& traits = *traits_of(format);  // Valid, as it has planes.
+  const FormatTraits& traits = *traits_of(code);  // Valid, as it has planes.
   uint64_t total = 0;
   for (const Plane plane : planes) {
     const std::optional<uint64_t> bytes = layout_plane_bytes(plane, *frame, traits, komp != 0);

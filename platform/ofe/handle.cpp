@@ -143,8 +143,7 @@ ofeHandle ofeInitOpticalFlow(ofeSession hSession, const ofeConfigOpticalFlow* pC
   const ofeImageInfo& info = pConfig->sImageInfo;
   ofeImageInfo layout;
   if (pConfig->eMode != OFE_OPTICALFLOW_SEVEN_PASS || !range_accepted(*pAdvConfig) ||
-      luma_layout(static_cast<ofeColorFormat>(info.eFormat), info.nWidth, info.nHeight, &layout) !=
-          OFE_SUCCESS ||
+      luma_layout(info.eFormat, info.nWidth, info.nHeight, &layout) != OFE_SUCCESS ||
       !same_layout(layout, info)) {
     return nullptr;
   }

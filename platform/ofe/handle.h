@@ -24,7 +24,7 @@ void destroy_handle(ofeHandle handle);
 bool session_has_memory(const ofeSessionRecord& session, const ofeMem* mem);
 
 // The layout of luma frames, or an error for what is not offered.
-ofeStatus luma_layout(ofeColorFormat format, uint32_t width, uint32_t height, ofeImageInfo* info);
+ofeStatus luma_layout(int format, uint32_t width, uint32_t height, ofeImageInfo* info);
 
 }  // namespace ofe
 

@@ -1,4 +1,5 @@
 // The frame layouts that the engine reads.
+#include "enum_value.h"
 #include "kompdma/komp_layout.h"
 #include "ofe/grid.h"
 #include "ofe/handle.h"
@@ -14,7 +15,7 @@ bool size_accepted(uint32_t width, uint32_t height) {
 
 }  // namespace
 
-ofeStatus luma_layout(ofeColorFormat format, uint32_t width, uint32_t height, ofeImageInfo* info) {
+ofeStatus luma_layout(int format, uint32_t width, uint32_t height, ofeImageInfo* info) {
   if (!info || !size_accepted(width, height)) return OFE_ERR_BAD_PARAM;
   uint32_t stride;
   uint32_t bytes;
@@ -46,5 +47,5 @@ ofeStatus luma_layout(ofeColorFormat format, uint32_t width, uint32_t height, of
 
 ofeStatus ofeQueryImageInfo(ofeColorFormat eFormat, uint32_t nWidth, uint32_t nHeight,
                             ofeImageInfo* pInfo) {
-  return ofe::luma_layout(eFormat, nWidth, nHeight, pInfo);
+  return ofe::luma_layout(platform::enum_value(eFormat), nWidth, nHeight, pInfo);
 }

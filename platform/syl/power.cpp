@@ -2,7 +2,7 @@
 // each is still checked, so that a program learns here of a request that a DSP would refuse.
 #include <mcnr/platform/syl.h>
 
-#include <cstring>
+#include "enum_value.h"
 
 namespace {
 
@@ -48,12 +48,7 @@ bool valid_pixss(const SYL_power_pixss_t& vote) {
 }
 
 bool valid(const SYL_power_request_t& request) {
-  // Read as the integer it is: a C caller may store any value in the type, and an enumeration
-  // read back outside its enumerators' range is undefined in C++.
-  int type;
-  static_assert(sizeof type == sizeof request.type);
-  std::memcpy(&type, &request.type, sizeof type);
-  switch (type) {
+  switch (platform::enum_value(request.type)) {
     case SYL_power_set_mips_bw:
       return valid_mips_bw(request.mips_bw);
     case SYL_power_set_ZSU:

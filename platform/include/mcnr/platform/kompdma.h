@@ -160,7 +160,7 @@ MCNR_API int nDmaWrapper_FreeDma(t_DmaWrapper_DmaEngineHandle engine);
 MCNR_API void* nDmaWrapper_LockCache(uint32_t reserved, uint32_t bytes);
 
 // Unlocks an area: `address` and `bytes` as locked. Returns 0, or -1 (nothing unlocked) for any
-// other pair.
+// other pair. An area that an open frame's descriptor areas or blocks lie in must not be unlocked.
 MCNR_API int nDmaWrapper_UnlockCache(void* address, uint32_t bytes);
 
 // Sizes
@@ -199,8 +199,8 @@ MCNR_API uint32_t nDmaWrapper_GetDescbuffsize(const t_eDmaFmt* formats, uint32_t
 // width and stride takes in the layout. In the KOMP layout the size is the most that the frame
 // takes whatever its content; it does not depend on the stride, nor on a width or height rounded up
 // to its alignment. In linear memory it is stride x rows. Returns 0 for what cannot be sized: a
-// null frame, a format the layout does not hold, a zero width or height, a linear stride below the
-// width, or a size beyond 32 bits.
+// null frame, a format the layout does not hold, a zero width or height, a linear stride below a
+// row's bytes (a chroma row of an odd width ends on a whole pair), or a size beyond 32 bits.
 MCNR_API uint32_t nDmaWrapper_GetFramesize(t_eDmaFmt format, const t_StDmaWrapper_FrameProp* frame,
                                            int komp);
 
@@ -225,7 +225,7 @@ MCNR_API int nDmaWrapper_WorkDescrip_populate(t_StDmaWrapper_WorkDescrip* descri
 // with nonzero sizes, an L2 stride that holds the L2 width and a linear DDR stride that holds the
 // DDR width. Each descriptor area needs nDmaWrapper_GetDescbuffsize of the formats, both in locked
 // L2 without overlapping. A KOMP frame to be read must carry the plane headers of its geometry.
-// Returns 0, or -1 for anything else, which leaves no frame open.
+// Returns 0, or -1 for anything else, which leaves the engine as it was.
 MCNR_API int nDmaWrapper_Prepare(t_DmaWrapper_DmaEngineHandle engine,
                                  const t_StDmaWrapper_PrepareParm* prepare);
 
