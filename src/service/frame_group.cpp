@@ -95,9 +95,12 @@ PLXResult translate_vpp_frm_group_to_image_fmt_desc(
       ret = image_fmt_nv12_komp_get_desc(group.width, group.height, im_fmt_desc);
       break;
     case FrameLayout::kLinear: {
+      // The chroma plane follows the luma's plane_sizebytes[0] bytes, which must be whole rows:
+      // the image's planes lie back to back in whole rows.
       const uint32_t stride = group.bufferattributes[0].plane_stride[0];
-      if (stride == 0) return PLX_EFAILED;
-      const uint32_t scanlines = group.bufferattributes[0].plane_sizebytes[0] / stride;
+      const uint32_t luma_bytes = group.bufferattributes[0].plane_sizebytes[0];
+      if (stride == 0 || luma_bytes % stride != 0) return PLX_EFAILED;
+      const uint32_t scanlines = luma_bytes / stride;
       ret = image_fmt_nv12_get_desc(group.width, group.height, stride, scanlines, im_fmt_desc);
       break;
     }

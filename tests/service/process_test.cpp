@@ -169,6 +169,10 @@ TEST_F(Process, RefusesFramesThatCannotBeDescribed) {
   } kCases[] = {
       {"zero stride", [](FrameGroup& in) { in.desc.bufferattributes[0].plane_stride[0] = 0; },
        PLX_EINVALID, kName + ": unable to generate input image_fmt_desc\n"},
+      // The chroma plane, which follows the luma's bytes, would start inside a row.
+      {"luma bytes not whole rows",
+       [](FrameGroup& in) { in.desc.bufferattributes[0].plane_sizebytes[0] += 64; }, PLX_EINVALID,
+       kName + ": unable to generate input image_fmt_desc\n"},
       {"P010", [](FrameGroup& in) { in.desc.pixelformat = PIXEL_FMT_P010; }, PLX_EINVALID, ""},
       {"short buffer", [](FrameGroup& in) { in.raw[1].user_dataLen -= 1; }, PLX_EINVALID,
        kName + ": unable to generate input image 1\n"},

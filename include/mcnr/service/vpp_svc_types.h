@@ -42,8 +42,8 @@ typedef struct vpp_svc_raw_buffer_t {
 } vpp_svc_raw_buffer_t;
 
 // Frames of one size and layout. In linear frames the luma plane has plane_sizebytes[0] bytes in
-// rows of plane_stride[0], both of bufferattributes[0]; the chroma plane follows at once, with the
-// same stride. The layout of compressed frames follows from their size.
+// whole rows of plane_stride[0], both of bufferattributes[0]; the chroma plane follows at once,
+// with the same stride. The layout of compressed frames follows from their size.
 typedef struct vpp_svc_frame_group_descriptor_t {
   uint16_t width;
   uint16_t height;
