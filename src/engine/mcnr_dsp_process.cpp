@@ -11,6 +11,7 @@
 #include "engine/mcnr_dsp.h"
 #include "engine/mcnr_dsp_algo.h"
 #include "engine/mcnr_dsp_ofe.h"
+#include "foundation/image/image_roi_split_geometry.h"
 #include "foundation/image/komp_frame_size.h"
 #include "foundation/image/plane_size.h"
 #include "foundation/os/log.h"
@@ -115,7 +116,7 @@ int verify_region(const mcnr_open_params_t& open, const ProcessCall& call,
                   const mcnr_process_params_t& params) {
   if (!params.roi_en || !call.out) return MCNR_OK;
   const mcnr_roi_split_params_t& region = *params.roi_split_params;
-  if (region.br_x > open.width || region.br_y > open.height) {
+  if (!roi_corner_within(region, open.width, open.height)) {
     return ZR_FAIL(MCNR_ERR, "ROI split corner (%u, %u) lies beyond the %ux%u picture\n",
                    region.br_x, region.br_y, open.width, open.height);
   }

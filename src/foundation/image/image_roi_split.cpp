@@ -60,13 +60,11 @@ int check_sizes(const image_t& in_roi, const image_t& out_roi, const image_t& ou
 
 int check_corner(const image_roi_split_params_t& params, const image_t& out) {
   const image_fmt_desc_t& o = format(out);
+  if (roi_corner_within(params, o.width, o.height)) return 0;
   if (params.br_x > o.width) {
     return ZR_FAIL(1, "%s: br_x %u is larger than width %u\n", kName, params.br_x, o.width);
   }
-  if (params.br_y > o.height) {
-    return ZR_FAIL(1, "%s: br_y %u is larger than height %u\n", kName, params.br_y, o.height);
-  }
-  return 0;
+  return ZR_FAIL(1, "%s: br_y %u is larger than height %u\n", kName, params.br_y, o.height);
 }
 
 // Chroma is composed only when all three images have it, and then from one format alone.

@@ -28,7 +28,14 @@ struct RoiGeometry {
   bool empty() const { return rect.width <= 0 || rect.height <= 0; }
 };
 
-// `br_x` and `br_y` are at most `width` and `height`.
+// Whether the rectangle's bottom-right corner lies within a picture of width x height: the one
+// condition on the parameters that the split refuses.
+inline bool roi_corner_within(const image_roi_split_params_t& params, uint32_t width,
+                              uint32_t height) {
+  return params.br_x <= width && params.br_y <= height;
+}
+
+// The corner lies within the picture (roi_corner_within).
 RoiGeometry roi_geometry(const image_roi_split_params_t& params, uint32_t width, uint32_t height);
 
 }  // namespace mcnr
