@@ -168,12 +168,12 @@ void zr_appv1_kompdma_destroy(zr_appv1_kompdma_ctx_t* /*ctx*/) {}
 int zr_appv1_kompdma_open(zr_appv1_kompdma_ctx_t* ctx, const image_fmt_desc_t* desc) {
   if (!ctx) return ZR_FAIL(kFailed, "%s : Received NULL args", __func__);
   if (ctx->hndl) return refuse_held_session(__func__);
-  if (init_dma_prop(&ctx->stDecode, desc) != kOk) return kFailed;
-  ctx->stEncode = ctx->stDecode;
-  if (!open_session(ctx, ctx->stDecode)) {
+  t_StDmaApp2_FrameProp prop{};
+  if (init_dma_prop(&prop, desc) != kOk) return kFailed;
+  if (!open_session(ctx, prop)) {
     return ZR_FAIL(kFailed, "%s : unable to open the kompdma application", __func__);
   }
-  ctx->lpm.st = ctx->stDecode;
+  ctx->stDecode = ctx->stEncode = ctx->lpm.st = prop;
   return kOk;
 }
 
@@ -182,17 +182,21 @@ int zr_appv1_kompdma_open_dual_desc(zr_appv1_kompdma_ctx_t* ctx,
                                     const image_fmt_desc_t* desc_encode) {
   if (!ctx) return ZR_FAIL(kFailed, "%s : Received NULL args", __func__);
   if (ctx->hndl) return refuse_held_session(__func__);
-  if (init_dma_prop(&ctx->stDecode, desc_decode) != kOk) return kFailed;
-  if (init_dma_prop(&ctx->stEncode, desc_encode) != kOk) return kFailed;
+  t_StDmaApp2_FrameProp decode{};
+  t_StDmaApp2_FrameProp encode{};
+  if (init_dma_prop(&decode, desc_decode) != kOk) return kFailed;
+  if (init_dma_prop(&encode, desc_encode) != kOk) return kFailed;
 
   // One session, and so one L2 area, for the larger of the two geometries.
-  t_StDmaApp2_FrameProp larger = ctx->stDecode;
-  larger.u16H = std::max(ctx->stDecode.u16H, ctx->stEncode.u16H);
-  larger.u16W = std::max(ctx->stDecode.u16W, ctx->stEncode.u16W);
-  larger.u16Stride = std::max(ctx->stDecode.u16Stride, ctx->stEncode.u16Stride);
+  t_StDmaApp2_FrameProp larger = decode;
+  larger.u16H = std::max(decode.u16H, encode.u16H);
+  larger.u16W = std::max(decode.u16W, encode.u16W);
+  larger.u16Stride = std::max(decode.u16Stride, encode.u16Stride);
   if (!open_session(ctx, larger)) {
     return ZR_FAIL(kFailed, "%s : unable to open the kompdma application", __func__);
   }
+  ctx->stDecode = decode;
+  ctx->stEncode = encode;
   ctx->lpm.st = larger;
   return kOk;
 }

@@ -205,6 +205,29 @@ TEST(KompDmaWrapper, NoEngineOrL2StaysHeldAfterAFailedOpen) {
   }
 }
 
+// An open that fails in low-power mode leaves the stream's geometry, which leaving the mode takes.
+TEST(KompDmaWrapper, AFailedOpenKeepsTheGeometryOfTheLastOne) {
+  const image_fmt_desc_t large = nv12(1920, 1080, 2048);
+  for (const bool dual : {false, true}) {
+    SCOPED_TRACE(dual ? "dual" : "single");
+    OpenWrapper wrapper{nv12(256, 128, 256)};
+    ASSERT_EQ(wrapper.opened, 0);
+    ASSERT_EQ(zr_appv1_kompdma_enter_lpm(&wrapper.ctx), 0);
+    {
+      const LogCapture log;
+      const Fault fault{"nDmaWrapper_LockCache"};
+      EXPECT_EQ(dual ? zr_appv1_kompdma_open_dual_desc(&wrapper.ctx, &large, &large)
+                     : zr_appv1_kompdma_open(&wrapper.ctx, &large),
+                1);
+    }
+    ASSERT_EQ(zr_appv1_kompdma_exit_lpm(&wrapper.ctx), 0);
+    LinearFrame frame{256, 128, 256, 5};
+    const std::optional<LinearFrame> decoded = wrapper.round_trip(frame);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(decoded->same_pixels(frame));
+  }
+}
+
 TEST(KompDmaWrapper, DualOpenSizesOneSessionForTheLargerDirection) {
   const image_fmt_desc_t decode = nv12(1920, 1080, 2048);
   const image_fmt_desc_t encode = nv12(1280, 720, 1280);
