@@ -2,7 +2,8 @@
 // them again, keeping everything else, so that its sequence carries on.
 //
 // The DMA session goes first in both directions, and a failure of the optical-flow session undoes
-// the DMA step, so a failed call leaves both sessions as they were.
+// the DMA step, so a failed call leaves both sessions as they were, unless the DMA session's
+// release fails (it is gone all the same) or its undo does.
 #include <mcnr/engine/mcnr_dsp_api.h>
 #include <mcnr/filter/mcnr_ret.h>
 

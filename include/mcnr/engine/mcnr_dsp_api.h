@@ -88,7 +88,8 @@ MCNR_API int mcnr_get_crc_arr(mcnr_ctx_t ctx, int64_t* crc_arr, uint32_t size);
 // Creates a context and stores its handle in *ctx_p (null on failure). A null `ctx_storage` takes
 // the context from the heap; otherwise it is built in the caller's storage, at least
 // mcnr_get_ctx_size() bytes aligned for any object, which the engine never frees. `secure` not 0
-// asks for a secure motion-search session. The controls start at their defaults.
+// asks for a secure motion-search session, which this platform does not have: binding the scratch
+// then fails. The controls start at their defaults.
 MCNR_API int mcnr_init(mcnr_ctx_t* ctx_p, int secure, void* ctx_storage);
 // Releases an INITIALIZED context; the handle is invalid afterwards.
 MCNR_API int mcnr_term(mcnr_ctx_t ctx);
@@ -107,8 +108,10 @@ MCNR_API int mcnr_get_scratch_req(buf_desc_grp_alloc_req_t* req, uint32_t num_re
 // array. The engine copies the descriptors, maps those given only by a file descriptor, and keeps
 // the buffers until mcnr_unset_scratch; the caller keeps them valid and unmoved until then.
 // Each buffer has an address or a file descriptor and at least its required size, buffers 0 and 1
-// start on 128-byte boundaries (MCNR_ERR_INVALID_SCRATCH otherwise), and buffers 2 and 3 must
-// have offset 0 for streams that search motion. A failed call maps, registers and holds nothing.
+// start on 128-byte boundaries (MCNR_ERR_INVALID_SCRATCH otherwise). Offsets are not applied: a
+// buffer's memory starts at its address, or at the start of its file descriptor's memory; and
+// buffers 2 and 3 must have offset 0 for streams that search motion, whose open fails otherwise.
+// A failed call maps, registers and holds nothing.
 // INITIALIZED only.
 MCNR_API int mcnr_set_scratch_from_buf_desc_grp(mcnr_ctx_t ctx, const buf_desc_grp_t* grp,
                                                 uint32_t start);
@@ -128,7 +131,10 @@ MCNR_API int mcnr_close(mcnr_ctx_t ctx);
 
 // Give the stream's hardware sessions back, and take them again; the sequence carries on after.
 // OPENED only; entering twice, or leaving when not in the mode, does nothing. Entering waits for a
-// motion search still running. A failure leaves the mode as it was and both sessions as they were.
+// motion search still running. A failure leaves the mode and the sessions as they were, but for the
+// DMA session on entering: one whose release fails, or that cannot be taken again after the
+// optical-flow session failed to stop, is gone all the same, and frames then fail until the stream
+// enters the mode again (which completes it) and leaves it.
 MCNR_API int mcnr_enter_lpm(mcnr_ctx_t ctx);
 MCNR_API int mcnr_exit_lpm(mcnr_ctx_t ctx);
 

@@ -52,11 +52,13 @@ MCNR_API void vpp_svc_set_logflag_mcnr(unsigned int flag);
 // The life of an instance
 
 // Stores the new instance, or null, in `*p_hndl`. A non-zero `secure_en` asks for protected
-// memory for the motion search.
+// memory for the motion search, which this platform does not have: setting the scratch then fails.
 MCNR_API PLXResult vpp_svc_init_mcnr(vpp_func_hndl_t* p_hndl, unsigned int secure_en);
 
 // Takes one record per scratch buffer, in the order of vpp_svc_get_scratch_bufs_len_mcnr. The
 // buffers stay valid and in place until vpp_svc_unset_scratch_bufs_mcnr; the records need not.
+// A buffer starts at `va`, or at the start of `hndl`'s memory: its `offset` is not applied, and
+// one that is not 0 on the third or fourth buffer makes every open fail.
 MCNR_API PLXResult vpp_svc_set_scratch_bufs_mcnr(vpp_func_hndl_t hndl,
                                                  const vpp_pers_buf_t* bufinfo);
 
@@ -74,7 +76,8 @@ MCNR_API PLXResult vpp_svc_open_mcnr(vpp_func_hndl_t hndl, nr_ctx_t* context,
 // No frame buffer is used after the call has returned.
 //
 // A mode and level apply when `update_flags` is set, from the next frame filtered on, together
-// with the instance's tunings; NR_MODE_PASSTHROUGH keeps the strength in force.
+// with the instance's tunings; NR_MODE_PASSTHROUGH keeps the strength in force and applies no
+// tunings.
 //
 // Frame groups hold 1 to VPP_SVC_MAX_BUFFERS raw buffers, no more frames than buffers, and no
 // buffer of negative length; anything else is PLX_EFAILED, as is a frame size other than the one
@@ -88,7 +91,8 @@ MCNR_API PLXResult vpp_svc_process_mcnr(vpp_func_hndl_t hndl, const vpp_svc_nr_p
                                         vpp_svc_frame_group_descriptor_t* bufferdata_out_p);
 
 // Stores the values of a tuning buffer (vpp_svc_systune_t) of `pRawBufLen` bytes. They act from the
-// next process call that has update_flags set, and last as long as the instance.
+// next process call that has update_flags set with the manual or the automatic mode, and last as
+// long as the instance.
 //
 // PLX_EBADPARM for a null pointer or fewer than 16 bytes, PLX_EINVALID at a record with an unknown
 // identifier or the wrong number of values. A buffer that ends before its records do gives a

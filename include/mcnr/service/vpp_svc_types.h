@@ -117,7 +117,7 @@ typedef struct vpp_pers_buf_t {
   void* va;
   uint64_t pa;  // Not read.
   uint32_t size;
-  uint32_t offset;  // Handed on with the buffer.
+  uint32_t offset;  // Not applied (see vpp_svc_set_scratch_bufs_mcnr).
 } vpp_pers_buf_t;
 
 typedef struct vpp_svc_inout_buf_req_t {
