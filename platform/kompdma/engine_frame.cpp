@@ -121,6 +121,16 @@ void close_frame(DmaWrapper_Engine& engine) {
 
 using namespace kompdma;
 
+namespace {
+
+// A descriptor keeps its format and direction in a byte each: a value that a byte cannot hold is
+// stored as one that no format or direction has, so that Prepare refuses it.
+uint8_t byte_code(int code) {
+  return code >= 0 && code < UINT8_MAX ? static_cast<uint8_t>(code) : UINT8_MAX;
+}
+
+}  // namespace
+
 int nDmaWrapper_WorkDescrip_populate(t_StDmaWrapper_WorkDescrip* descriptor, t_eDmaFmt format,
                                      t_eDmaWrapper_TransationType direction,
                                      const t_StDmaWrapper_FrameProp* l2_frame,
@@ -129,8 +139,8 @@ int nDmaWrapper_WorkDescrip_populate(t_StDmaWrapper_WorkDescrip* descriptor, t_e
   if (!descriptor || !l2_frame || !ddr_frame) return -1;
   *descriptor = {.stL2Frame = *l2_frame,
                  .stDdrFrame = *ddr_frame,
-                 .eFmt = static_cast<uint8_t>(platform::enum_value(format)),
-                 .eDir = static_cast<uint8_t>(platform::enum_value(direction)),
+                 .eFmt = byte_code(platform::enum_value(format)),
+                 .eDir = byte_code(platform::enum_value(direction)),
                  .bKomp = komp != 0,
                  .bPad16 = pad16 != 0,
                  .u32Rsvd = reserved};

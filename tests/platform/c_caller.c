@@ -28,3 +28,10 @@ t_DmaWrapper_DmaEngineHandle c_caller_alloc_dma(int wait_type) {
 ofeStatus c_caller_query_image_info(int format, ofeImageInfo* info) {
   return ofeQueryImageInfo((ofeColorFormat)format, 64, 64, info);
 }
+
+void c_caller_populate(t_StDmaWrapper_WorkDescrip* work, int format, int direction,
+                       const t_StDmaWrapper_FrameProp* l2_frame,
+                       const t_StDmaWrapper_FrameProp* ddr_frame) {
+  nDmaWrapper_WorkDescrip_populate(work, (t_eDmaFmt)format, (t_eDmaWrapper_TransationType)direction,
+                                   l2_frame, ddr_frame, 0, 0, 0);
+}

@@ -11,5 +11,8 @@ uint32_t c_caller_framesize(int format, uint16_t width, uint16_t height, uint16_
 int c_caller_refused_everywhere(int format);
 t_DmaWrapper_DmaEngineHandle c_caller_alloc_dma(int wait_type);
 ofeStatus c_caller_query_image_info(int format, ofeImageInfo* info);
+void c_caller_populate(t_StDmaWrapper_WorkDescrip* work, int format, int direction,
+                       const t_StDmaWrapper_FrameProp* l2_frame,
+                       const t_StDmaWrapper_FrameProp* ddr_frame);
 
 MCNR_END_DECLS

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 TEST(CCaller, EnumerationsBeyondTheirEnumeratorsAreRefused) {
@@ -25,6 +28,35 @@ TEST(CCaller, EnumerationsBeyondTheirEnumeratorsAreRefused) {
   for (const int format : {-1, OFE_COLORFORMAT_GRAY_KOMP + 1, 200}) {
     EXPECT_EQ(c_caller_query_image_info(format, &info), OFE_ERR_UNSUPPORTED) << format;
   }
+}
+
+// A work descriptor keeps its format and direction in a byte each: values beyond them must not
+// turn into valid ones there.
+TEST(CCaller, MovesOfFormatsOrDirectionsBeyondTheirEnumeratorsAreRefused) {
+  constexpr uint16_t kW = 64, kH = 16;
+  std::vector<uint8_t> frame(4096);
+  auto* l2 = static_cast<uint8_t*>(nDmaWrapper_LockCache(0, 4096 + 4 * 64));
+  ASSERT_NE(l2, nullptr);
+  const t_DmaWrapper_DmaEngineHandle engine = c_caller_alloc_dma(eDmaWaitType_Polling);
+  ASSERT_NE(engine, nullptr);
+  const t_StDmaWrapper_FrameProp l2_frame{reinterpret_cast<uintptr_t>(l2), 8, kW, 256};
+  const t_StDmaWrapper_FrameProp ddr{reinterpret_cast<uintptr_t>(frame.data()), kH, kW, kW};
+  const auto prepared = [&](int format, int direction) {
+    t_StDmaWrapper_WorkDescrip work{};
+    c_caller_populate(&work, format, direction, &l2_frame, &ddr);
+    const t_StDmaWrapper_PrepareParm prepare{1, &work, l2 + 4096, l2 + 4096 + 128, 64};
+    return nDmaWrapper_Prepare(engine, &prepare) == 0;
+  };
+  ASSERT_TRUE(prepared(eDmaFmt_NV12, eDmaWrapper_DdrToL2));
+  for (const int format :
+       {eDmaFmt_NV12 + 0x100, -0x100 + eDmaFmt_NV12, 0x7fffff00 + eDmaFmt_NV12}) {
+    EXPECT_FALSE(prepared(format, eDmaWrapper_DdrToL2)) << format;
+  }
+  for (const int direction : {eDmaWrapper_DdrToL2 + 0x100, eDmaWrapper_L2ToDdr + 0x100}) {
+    EXPECT_FALSE(prepared(eDmaFmt_NV12, direction)) << direction;
+  }
+  EXPECT_EQ(nDmaWrapper_FreeDma(engine), 0);
+  EXPECT_EQ(nDmaWrapper_UnlockCache(l2, 4096 + 4 * 64), 0);
 }
 
 }  // namespace
