@@ -34,7 +34,8 @@ bool has_second_frame(const vpp_svc_frame_group_descriptor_t& in);
 
 // The layout of the group's frames: a KOMP frame follows from its size, a linear one from the
 // first attribute's luma stride and size, its chroma plane right after the luma. PLX_EFAILED for
-// other formats, a zero stride, and what the format builders refuse.
+// other formats, a zero stride, luma bytes that are not whole rows of the stride, and what the
+// format builders refuse.
 PLXResult translate_vpp_frm_group_to_image_fmt_desc(
     const vpp_svc_frame_group_descriptor_t* frm_grp_desc, image_fmt_desc_t* im_fmt_desc);
 

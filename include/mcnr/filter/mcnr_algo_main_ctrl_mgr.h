@@ -27,7 +27,8 @@ typedef struct mcnr_algo_main_ctrl_mgr_t {
   uint32_t avg_frame_sad;   // Running average of curr_frame_sad, at most 63.
   uint32_t curr_frame_sad;  // Of the last measured frame, in tenths of a SAD unit per pixel;
                             // UINT32_MAX where the measure does not fit, never wrapped.
-  int32_t cnt;              // Index of the last measured frame in its sequence; 0 while none was.
+  int32_t cnt;              // Index in its sequence of the last measured frame, 0 until one was;
+                            // a new sequence keeps it.
 } mcnr_algo_main_ctrl_mgr_t;
 
 typedef struct mcnr_algo_main_update_params_t {
@@ -43,8 +44,8 @@ MCNR_API int mcnr_algo_main_ctrl_mgr_init(mcnr_algo_main_ctrl_mgr_t* mgr);
 MCNR_API void mcnr_algo_main_ctrl_mgr_destroy(mcnr_algo_main_ctrl_mgr_t* mgr);
 
 // Applies new controls at once: in automatic mode, rebuilds the noise levels from the new limits
-// and takes the strength of the stored average's level (the manual one while no frame was
-// measured); in manual mode, takes the manual strength.
+// and takes the strength of the stored average's level (the manual one until a frame has been
+// measured, in this sequence or an earlier one); in manual mode, takes the manual strength.
 MCNR_API int mcnr_algo_main_ctrl_mgr_update_ctrls(mcnr_algo_main_ctrl_mgr_t* mgr,
                                                   const mcnr_algo_ctrls_t* ctrls);
 
