@@ -7,6 +7,7 @@
 #include <mcnr/filter/mcnr_ret.h>
 #include <mcnr/foundation/image_roi_split.h>
 
+#include <iterator>
 #include <utility>
 
 #include "engine/mcnr_dma.h"
@@ -35,6 +36,22 @@ mcnr_roi_split_params_t split_params_for(const mcnr_ctx& ctx,
     std::swap(split.trans_line_cu, split.trans_line_cv);
   }
   return split;
+}
+
+// `frame` seen as the stream's picture, on the same planes. The internal frames of a stream whose
+// size is not a multiple of 8 reach beyond the picture, to the right and below, and the split,
+// which leaves out a line that would reach the picture's edge, must see where that edge is. Every
+// other frame is the picture already.
+int picture_of(const mcnr_ctx& ctx, const image_t& frame, image_t* picture) {
+  image_fmt_desc_t desc = frame.base.fmt_desc;
+  const uint32_t width = ctx.open_params.width;
+  const uint32_t height = ctx.open_params.height;
+  if ((desc.width != width || desc.height != height) &&
+      image_fmt_nv12_get_desc_padded(width, height, desc.plane_desc[kLuma].stride,
+                                     desc.plane_desc[kLuma].num_scanlines, &desc) != 0) {
+    return MCNR_ERR;
+  }
+  return image_init(picture, &desc, image_get_const_buf_desc(&frame)) != 0 ? MCNR_ERR : MCNR_OK;
 }
 
 int decode_input(mcnr_ctx_t ctx, const image_t* in) {
@@ -77,9 +94,18 @@ int run_algo(mcnr_ctx_t ctx, const image_t* algo_in, const mbi_t* mbi,
 
   ZR_LOG_LOW("Processing ROI split\n");
   const mcnr_roi_split_params_t split = split_params_for(*ctx, *params.roi_split_params);
-  if (int ret = image_roi_split(filtered, algo_in, &split, target)) {
-    return ZR_FAIL(ret, "Failed to run ROI split, ret: %d\n", ret);
+  const image_t* const frames[] = {filtered, algo_in, target};  // In the region, out of it, out.
+  image_t pictures[std::size(frames)];
+  size_t built = 0;
+  while (built < std::size(frames) &&
+         picture_of(*ctx, *frames[built], &pictures[built]) == MCNR_OK) {
+    ++built;
   }
+  const int ret = built == std::size(frames)
+                      ? image_roi_split(&pictures[0], &pictures[1], &split, &pictures[2])
+                      : MCNR_ERR;
+  while (built > 0) image_destroy(&pictures[--built]);
+  if (ret != MCNR_OK) return ZR_FAIL(ret, "Failed to run ROI split, ret: %d\n", ret);
   return MCNR_OK;
 }
 

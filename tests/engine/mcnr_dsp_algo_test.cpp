@@ -140,6 +140,28 @@ TEST(DspFilteringStep, ComposesTheRegionOfInterest) {
   }
 }
 
+// A line that would reach the picture's right or bottom edge is left out, on a picture whose size
+// is not a multiple of 8 as on any other: the frames the filter works in are larger there.
+TEST(DspFilteringStep, LeavesOutTheLinesThatWouldReachThePicturesEdge) {
+  constexpr uint32_t kW = 260, kH = 132;
+  const FrameLayout layout{kW, kH};
+  DspStream stream{open_params(kW, kH, IMAGE_FMT_NV12)};
+  const auto frames = pan(layout, 2);
+  DspFrame out{layout};
+  mcnr_roi_split_params_t roi = kRoi;
+  roi.br_x = kW - 2;  // The line's outer half ends on the edges.
+  roi.br_y = kH - 2;
+  const auto split = outputs_of(stream.ctx, Path::kSequential, frames, out, &roi);
+  const std::vector<uint8_t> input = frames[1]->pixels();
+  const auto luma = [](uint32_t x, uint32_t y) { return size_t{y} * kW + x; };
+  for (const auto& [x, y] :
+       {std::pair{kW - 1, 64u}, {kW - 2, 64u}, {128u, kH - 1}, {128u, kH - 2}}) {
+    EXPECT_EQ(split[1][luma(x, y)], input[luma(x, y)]) << x << "," << y;
+  }
+  EXPECT_EQ(split[1][luma(62, 64)], roi.trans_line_cy);  // The left and top lines are drawn.
+  EXPECT_EQ(split[1][luma(128, 30)], roi.trans_line_cy);
+}
+
 // A stream whose frames are compressed on either side delivers the frames of the linear stream.
 TEST(DspFilteringStep, DecodesAndEncodesCompressedFrames) {
   const auto frames = pan(kAligned, kFrames);
