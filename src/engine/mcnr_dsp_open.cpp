@@ -20,6 +20,7 @@ struct Taken {
   bool algo = false;
   bool dma = false;
   bool ofe_session = false;
+  bool lpm = false;  // The hardware sessions are given back already.
 };
 
 int refuse_open() {
@@ -231,8 +232,8 @@ void teardown(mcnr_ctx* ctx, const Taken& taken) {
   close_algo_and_thread_params(ctx);
   if (taken.algo) mcnr_algo_close(&ctx->algo_ctx);
   if (taken.ofe_params) close_ofe_params(ctx);
-  if (taken.ofe_session) mcnr_ofe_close(&ctx->ofe_ctx);
-  if (taken.dma) mcnr_dma_close(&ctx->dma_ctx);
+  if (taken.ofe_session) mcnr_ofe_close(&ctx->ofe_ctx, !taken.lpm);
+  if (taken.dma && !taken.lpm) mcnr_dma_close(&ctx->dma_ctx);
 }
 
 // Steps that take something; each marks it taken for the teardown of a failure.
@@ -302,14 +303,15 @@ int mcnr_close(mcnr_ctx_t ctx) {
   if (ctx->state != MCNR_DSP_API_STATE_OPENED) {
     return ZR_FAIL(MCNR_ERR_CALL_SEQ, "Attempting to close MCNR from incorrect state\n");
   }
-  if (int ret = mcnr_exit_lpm(ctx)) {
-    return ZR_FAIL(ret, "%s: Failed to exit low power mode\n", __func__);
-  }
+  // In low-power mode neither session is taken again only to be given back: another stream may
+  // hold the engines by now, and the stream must close all the same.
   const mcnr_open_params_t& params = ctx->open_params;
   mcnr::teardown(ctx, {.ofe_params = mcnr::is_ofe_en(params),
                        .algo = true,
                        .dma = mcnr::is_komp_en(params),
-                       .ofe_session = mcnr::is_ofe_en(params)});
+                       .ofe_session = mcnr::is_ofe_en(params),
+                       .lpm = ctx->lpm != 0});
+  ctx->lpm = 0;
   ctx->state = MCNR_DSP_API_STATE_SCRATCH_SET;
   return MCNR_OK;
 }

@@ -244,8 +244,8 @@ int mcnr_ofe_open(mcnr_ofe_ctx_t* ctx, const image_fmt_desc_t* ofe_fmt_desc) {
   return MCNR_OK;
 }
 
-void mcnr_ofe_close(mcnr_ofe_ctx_t* ctx) {
-  if (ofeStopSession(ctx->session) != OFE_SUCCESS) {
+void mcnr_ofe_close(mcnr_ofe_ctx_t* ctx, bool started) {
+  if (started && ofeStopSession(ctx->session) != OFE_SUCCESS) {
     ZR_LOG_ERROR("%s : ofeStopSession failed", __func__);
   }
   for (uint32_t i = 0; i < ctx->num_frm; ++i) {

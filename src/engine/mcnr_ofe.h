@@ -61,8 +61,9 @@ void mcnr_ofe_deregister_bufs(mcnr_ofe_ctx_t* ctx);
 // Optical flow for frames of the descriptor's `fmt`, `width` and `height`: the luma of a KOMP frame
 // or linear luma. Refused when a registered buffer is too small for it.
 int mcnr_ofe_open(mcnr_ofe_ctx_t* ctx, const image_fmt_desc_t* ofe_fmt_desc);
-// Never fails: every step runs, and the context ends registered.
-void mcnr_ofe_close(mcnr_ofe_ctx_t* ctx);
+// Never fails: every step runs, and the context ends registered. A session stopped for low-power
+// mode (`started` false) is not stopped again.
+void mcnr_ofe_close(mcnr_ofe_ctx_t* ctx, bool started = true);
 
 // Stop and start the session; the registrations stay.
 int mcnr_ofe_enter_lpm(mcnr_ofe_ctx_t* ctx);

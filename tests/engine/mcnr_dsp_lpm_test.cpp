@@ -104,21 +104,28 @@ TEST(DspLpm, AFailureLeavesTheModeAndUndoesTheDmaStep) {
   }
 }
 
-TEST(DspLpm, CloseLeavesTheModeFirstAndStaysOpenWhenItCannot) {
+// A stream in low-power mode closes without taking its sessions back, which other streams may
+// hold by then, and opens again once there are engines for it.
+TEST(DspLpm, CloseInTheModeTakesNoSessionBack) {
   DspStream stream{open_params(512, 256, IMAGE_FMT_NV12_KOMP)};
   ASSERT_EQ(mcnr_enter_lpm(stream.ctx), MCNR_OK);
+  std::vector<t_DmaWrapper_DmaEngineHandle> elsewhere;  // Every engine left, as other streams.
+  while (t_DmaWrapper_DmaEngineHandle engine =
+             hDmaWrapper_AllocDmaSpecifyWaitType(eDmaWaitType_Polling)) {
+    elsewhere.push_back(engine);
+  }
+  ASSERT_FALSE(elsewhere.empty());
+  SessionWatch sessions;
   {
     LogCapture log;
-    const Fault fault{"ofeStartSession"};
-    EXPECT_EQ(mcnr_close(stream.ctx), MCNR_ERR);
-    EXPECT_EQ(log.take().back(), "mcnr_close: Failed to exit low power mode\n");
+    EXPECT_EQ(mcnr_close(stream.ctx), MCNR_OK);
+    EXPECT_THAT(log.take(), testing::IsEmpty());
   }
-  EXPECT_EQ(stream.state(), MCNR_DSP_API_STATE_OPENED);
-  EXPECT_EQ(stream.ctx->lpm, 1);
-  SessionWatch sessions;
-  EXPECT_EQ(mcnr_close(stream.ctx), MCNR_OK);
-  EXPECT_EQ(sessions.starts, 1);
+  EXPECT_EQ(sessions.starts + sessions.stops, 0);
   EXPECT_EQ(stream.state(), MCNR_DSP_API_STATE_SCRATCH_SET);
+  EXPECT_EQ(stream.ctx->lpm, 0);
+  for (const t_DmaWrapper_DmaEngineHandle engine : elsewhere) nDmaWrapper_FreeDma(engine);
+  EXPECT_EQ(mcnr_open(stream.ctx, &stream.params), MCNR_OK);
 }
 
 }  // namespace

@@ -143,22 +143,29 @@ TEST(Lifecycle, DeinitOfAnOpenInstanceStopsTheEngineFirst) {
     Instance warm_up;
     warm_up.start(256, 128);
   }
-  for (const bool open : {true, false}) {
+  enum class Held { kScratch, kStream, kStreamInLowPowerMode };
+  for (const Held held : {Held::kStream, Held::kStreamInLowPowerMode, Held::kScratch}) {
+    SCOPED_TRACE(static_cast<int>(held));
     const int threads = count_threads();
     const HeapWatch heap;
     auto instance = std::make_unique<Instance>();
     ASSERT_EQ(instance->set_scratch(), 0);
-    if (open) {
+    if (held != Held::kScratch) {
       ASSERT_EQ(instance->open(256, 128), 0);
+    }
+    if (held == Held::kStreamInLowPowerMode) {
+      ASSERT_EQ(vpp_svc_lpm_mcnr(instance->hndl, 1), 0);
     }
     {
       LogCapture log;
+      // A stream in low-power mode closes without its session, which it could not have again.
+      const Fault no_session{"ofeStartSession"};
       EXPECT_EQ(vpp_svc_deinit_mcnr(std::exchange(instance->hndl, nullptr)), PLX_EFAILED);
       EXPECT_THAT(log.take(), Contains("vpp_svc_deinit_mcnr: Failed to term MCNR\n"));
     }
-    EXPECT_EQ(heap.live_blocks(), 0u) << open;
+    EXPECT_EQ(heap.live_blocks(), 0u);
     instance.reset();  // Frees the scratch, which nothing may use any more.
-    EXPECT_TRUE(threads_back_to(threads)) << open;
+    EXPECT_TRUE(threads_back_to(threads));
   }
 }
 

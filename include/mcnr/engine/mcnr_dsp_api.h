@@ -125,8 +125,8 @@ MCNR_API int mcnr_unset_scratch(mcnr_ctx_t ctx);
 // Opens a stream on the bound scratch. SCRATCH_SET only, and not after a failed unset; starts a
 // new sequence. A failed open gives back everything it took, so a later open starts afresh.
 MCNR_API int mcnr_open(mcnr_ctx_t ctx, const mcnr_open_params_t* params);
-// Leaves low-power mode, waits for the stream's workers and closes it. OPENED only. Fails only
-// when leaving low-power mode fails; the stream then stays open, and close may be called again.
+// Waits for the stream's workers and closes it, also in low-power mode, without taking the hardware
+// sessions back. OPENED only; fails for nothing else.
 MCNR_API int mcnr_close(mcnr_ctx_t ctx);
 
 // Give the stream's hardware sessions back, and take them again; the sequence carries on after.
