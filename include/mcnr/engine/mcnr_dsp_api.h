@@ -15,7 +15,8 @@
 // pointer argument gives MCNR_ERR_NULL_ARG without a log line, before any other test, except for
 // the frames and records of a processing call, which its call rules test; results of
 // the layers below pass up unchanged. A failed call undoes what it did and leaves the state as it
-// was.
+// was, except where its own comment says otherwise (mcnr_unset_scratch, mcnr_enter_lpm and
+// mcnr_process).
 //
 // Threads: the calls for one context come from one thread at a time; the context has no lock.
 // Different contexts are independent. An open stream runs its own worker threads, which the
