@@ -18,7 +18,13 @@ inline std::string read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>{file}, {}};
 }
 
-inline std::string quote(const std::string& arg) { return "'" + arg + "'"; }
+// One word for the shell, whatever `arg` holds: a quote inside it closes the quoting, stands
+// escaped and opens it again.
+inline std::string quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (const char c : arg) quoted += c == '\'' ? std::string{"'\\''"} : std::string(1, c);
+  return quoted + "'";
+}
 
 struct ProgramRun {
   int status;          // The exit status, or -1 for a program that did not exit.

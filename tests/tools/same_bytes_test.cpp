@@ -24,6 +24,7 @@
 #include "denoise/y4m.h"
 #include "scene/scene.h"
 #include "support/backend_test.h"
+#include "tools/program.h"
 
 namespace mcnr::test {
 namespace {
@@ -167,8 +168,8 @@ class SameBytesFromTheProgram : public testing::Test {
     const fs::path in = dir_ / "in.y4m", out = dir_ / "out.y4m";
     std::string list = std::to_string(cpus[0]);
     for (size_t i = 1; i < cpus.size(); ++i) list.append(",").append(std::to_string(cpus[i]));
-    const std::string command =
-        "taskset -c " + list + " '" MCNR_DENOISE "' '" + in.string() + "' '" + out.string() + "'";
+    const std::string command = "taskset -c " + list + " " + quote(MCNR_DENOISE) + " " +
+                                quote(in.string()) + " " + quote(out.string());
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     return sum_frames(clip, out);
