@@ -33,11 +33,13 @@ static inline void mv_field_init(mv_field_t* mv_field, uint32_t width, uint32_t 
   mv_field->ptr = ptr;
 }
 
-// The bytes of whole rows, the padding after `width` included.
+// The bytes of whole rows, the padding after `width` included; UINT32_MAX where they do not fit 32
+// bits.
 static inline uint32_t mv_field_get_req_size(uint32_t width, uint32_t height,
                                              uint32_t elem_stride) {
   (void)width;
-  return height * elem_stride * (uint32_t)sizeof(mv_t);
+  const uint64_t bytes = (uint64_t)height * elem_stride * sizeof(mv_t);
+  return bytes > UINT32_MAX ? UINT32_MAX : (uint32_t)bytes;
 }
 
 static inline uint32_t mv_field_get_size(const mv_field_t* mv_field) {

@@ -49,6 +49,8 @@ TEST(MvField, SizeAndAddressCountWholeRows) {
   Field field{60, 34, 64};
   EXPECT_EQ(mv_field_get_size(&field.field), 34u * 64 * 2);
   EXPECT_EQ(mv_field_get_req_size(1, 34, 64), 34u * 64 * 2);
+  // A size beyond 32 bits is the largest, never a small one that a buffer could pass for.
+  EXPECT_EQ(mv_field_get_req_size(1, 65536, 32768), UINT32_MAX);
   EXPECT_EQ(mv_field_const_at(&field.field, 5, 7), &field.vectors[5 + 7 * 64]);
 }
 
