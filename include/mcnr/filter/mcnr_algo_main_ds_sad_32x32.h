@@ -71,7 +71,8 @@ typedef struct mcnr_algo_main_ds_sad_32x32_params_t {
 // with `out`, `out_iir` and `*curr_frame_sad` written; MCNR_ERR_NULL_ARG for a null pointer (the
 // block, an image, the field or its vectors, the table, the frame SAD or the pool) and MCNR_ERR
 // for any other broken rule above, with an error line naming it and nothing written; or the vector
-// form's failure. The padding is not checked.
+// form's failure. Not checked: the padding, that the outputs share no byte with each other or the
+// inputs, and the field's `elem_stride`; and a `num_threads` above the pool's is lowered to it.
 MCNR_API int mcnr_algo_main_ds_sad_32x32(const mcnr_algo_main_ds_sad_32x32_params_t* params);
 
 // The memory that the filter needs for frames of width x height.
@@ -86,8 +87,8 @@ MCNR_API void mcnr_algo_main_ds_sad_32x32_get_ds_pad_params(
 MCNR_API void mcnr_algo_main_ds_sad_32x32_get_iir_pad_params(
     uint32_t width, uint32_t height, mcnr_algo_image_pad_params_t* pad_params);
 
-// Prepare a padded buffer before its first use: zero all `size` bytes of `buf`. Nothing happens
-// when `pad_desc` is null; its contents and `pad_params` are not read.
+// Prepare a padded buffer before its first use: zero all `size` bytes of `buf`, which has an
+// address. Nothing happens when `pad_desc` is null; its contents and `pad_params` are not read.
 MCNR_API void mcnr_algo_main_ds_sad_32x32_init_ds_pad_buf(
     buf_desc_t* buf, const mcnr_algo_image_pad_params_t* pad_params,
     const mcnr_algo_image_pad_desc_t* pad_desc);

@@ -25,10 +25,11 @@ typedef struct mcnr_thread_pool_arg_desc_t {
   void* arg[MCNR_THREAD_POOL_MAX_THREADS];
 } mcnr_thread_pool_arg_desc_t;
 
-// Starts `num_threads` workers. With a `stack`, its `stack_size` bytes are split evenly among them
-// (the address a multiple of 8, the size of 8 * num_threads); without one, the pool allocates
-// stacks of stack_size / num_threads bytes, or of 32 KiB when that is 0. Returns 0, 2 for a null
-// pool, or 1 for any other failure, which is logged and leaves nothing behind.
+// Starts `num_threads` workers. `stack_size` is a multiple of 8 * num_threads. With a `stack` (an
+// address that is a multiple of 8), its `stack_size` bytes are split evenly among them; without
+// one, the pool allocates stacks of stack_size / num_threads bytes, or of 32 KiB when that is 0.
+// Returns 0, 2 for a null pool, or 1 for any other failure, which is logged and leaves nothing
+// behind.
 MCNR_API int mcnr_thread_pool_init(mcnr_thread_pool_t* pool, uint32_t num_threads, void* stack,
                                    size_t stack_size);
 

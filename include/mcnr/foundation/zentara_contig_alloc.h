@@ -15,7 +15,8 @@ MCNR_API int contig_alloc_init(void);
 MCNR_API int contig_alloc_deinit(void);
 
 // The address of `size` usable bytes, or null: when the pool or the region cannot be had (with an
-// error line), or when the region, header page included, would not fit in 32 bits.
+// error line), when the region's attributes cannot be read back, or when the region, header page
+// included, would not fit in 32 bits.
 MCNR_API void* contig_alloc(uint32_t size);
 
 // Allocates as contig_alloc does: that memory is already kept out of the L2 cache.

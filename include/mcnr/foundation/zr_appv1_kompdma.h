@@ -35,7 +35,7 @@ MCNR_API uint32_t zr_appv1_kompdma_get_stride_alignment(void);
 MCNR_API uint32_t zr_appv1_kompdma_get_min_width(void);
 MCNR_API uint32_t zr_appv1_kompdma_get_min_height(void);
 
-// Readies a context: no session is held. Returns 0.
+// Readies a context: no session is held. Returns 0, or 1 for a null `ctx`.
 MCNR_API int zr_appv1_kompdma_init(zr_appv1_kompdma_ctx_t* ctx);
 
 // Does nothing: a held session must be closed first.

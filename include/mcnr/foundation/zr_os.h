@@ -59,9 +59,9 @@ typedef struct zr_threadx_impl_t {
 
 // As zr_thread_impl_create, on a stack of attr->stack_size bytes (a multiple of 8; 0 for the
 // default size) from the heap, whose address and size are written into `attr` when one is given.
-// The thread must be joinable. Returns 0, -1 for a detached attribute, 1 when the stack cannot be
-// allocated or is not a multiple of 8, or the system's error. A failure leaves no stack behind,
-// and `attr` as it was.
+// The thread must be joinable: its `detach_state` exactly ZR_THREAD_JOINABLE, higher bits clear.
+// Returns 0, -1 for any other attribute, 1 when the stack cannot be allocated or is not a multiple
+// of 8, or the system's error. A failure leaves no stack behind, and `attr` as it was.
 MCNR_API int zr_threadx_impl_create(zr_threadx_impl_t* thread, zr_thread_attr_t* attr,
                                     zr_thread_func_t start_func, void* arg);
 

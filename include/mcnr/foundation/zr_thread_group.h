@@ -156,8 +156,9 @@ MCNR_API int zr_thread_group_init(zr_thread_group_t* group, zr_thread_group_attr
                                   zr_thread_group_stack_alloc_t stack_alloc);
 
 // Runs job i on worker i for i below `num_threads`; a null array runs nothing, but the workers
-// still report done. Refused while the group is busy, that is from a NO_BLOCK execute until the
-// wait. The jobs are copied before the call returns.
+// still report done. Refused (1) for more jobs than workers, a `block` that is neither value, and
+// while the group is busy, that is from a NO_BLOCK execute until the wait. The jobs are copied
+// before the call returns.
 MCNR_API int zr_thread_group_execute(zr_thread_group_t* group,
                                      const zr_thread_group_exec_func_desc_t* exec_func_desc_arr,
                                      uint32_t num_threads, zr_thread_group_block_t block);
