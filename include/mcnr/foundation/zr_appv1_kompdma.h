@@ -41,7 +41,8 @@ MCNR_API int zr_appv1_kompdma_init(zr_appv1_kompdma_ctx_t* ctx);
 // Does nothing: a held session must be closed first.
 MCNR_API void zr_appv1_kompdma_destroy(zr_appv1_kompdma_ctx_t* ctx);
 
-// Opens the session for frames of one linear NV12 or NV21 descriptor, in both directions. Fails,
+// Opens the session for frames of one linear NV12 or NV21 descriptor, in both directions: its
+// width, height and luma stride, the frames lying as said above whatever its planes say. Fails,
 // holding nothing, for a descriptor outside the geometry above, while a session is held, or when
 // the engines or the L2 cannot be had.
 MCNR_API int zr_appv1_kompdma_open(zr_appv1_kompdma_ctx_t* ctx, const image_fmt_desc_t* desc);
