@@ -8,12 +8,9 @@
 // it in kClips.
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -144,15 +141,8 @@ TEST_P(SameBytes, OnEveryNumberOfUnits) {
 // units from the CPUs that it may run on.
 class SameBytesFromTheProgram : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("same_bytes_test." + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void write_clip(const ClipCase& clip) const {
-    FILE* file = std::fopen((dir_ / "in.y4m").c_str(), "wb");
+    FILE* file = std::fopen(dir_.file("in.y4m").c_str(), "wb");
     ASSERT_NE(file, nullptr);
     const denoise::Y4mHeader header{"YUV4MPEG2 W" + std::to_string(clip.width) + " H" +
                                     std::to_string(clip.height) + " F30:1 Ip A1:1 C420jpeg"};
@@ -165,14 +155,13 @@ class SameBytesFromTheProgram : public testing::Test {
 
   // Runs the program on the clip written last, on the given CPUs, and sums its output's frames.
   uint64_t denoise_on(const ClipCase& clip, const std::vector<int>& cpus) const {
-    const fs::path in = dir_ / "in.y4m", out = dir_ / "out.y4m";
     std::string list = std::to_string(cpus[0]);
     for (size_t i = 1; i < cpus.size(); ++i) list.append(",").append(std::to_string(cpus[i]));
-    const std::string command = "taskset -c " + list + " " + quote(MCNR_DENOISE) + " " +
-                                quote(in.string()) + " " + quote(out.string());
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    return sum_frames(clip, out);
+    const std::string command =
+        "taskset -c " + list + " " + quote(MCNR_DENOISE) + " in.y4m out.y4m";
+    const ProgramRun run = dir_.shell(command);
+    EXPECT_EQ(run.status, 0) << command << "\n" << run.errors;
+    return sum_frames(clip, dir_.file("out.y4m"));
   }
 
  private:
@@ -195,7 +184,7 @@ class SameBytesFromTheProgram : public testing::Test {
     return checksum.value();
   }
 
-  fs::path dir_;
+  ProgramDir dir_{"same_bytes_test"};
 };
 
 std::vector<int> allowed_cpus() {
