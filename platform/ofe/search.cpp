@@ -14,6 +14,11 @@ namespace {
 
 // Cost units, SAD over 32x32 pixels, for each pixel of a vector's length.
 constexpr uint32_t kLengthPenalty = 4;
+// Cost units for each pixel of a window that lies beyond the picture. The borders only repeat the
+// edge, and they match flat or blurred ground well; but the filter takes nothing from the previous
+// frame where a vector leads out of it, so such a window is no match for those pixels. Any cost
+// from 2 to 8 chose alike on footage.
+constexpr uint32_t kBeyondPicturePenalty = 4;
 constexpr int kMaxDescentSteps = 16;
 constexpr int kMaxTried = 8 + 5 * kMaxDescentSteps;
 
@@ -428,7 +433,7 @@ class BlockMatcher {
       uint32_t own[kSubs];
       const bool zero = v == Vec{0, 0};
       const uint32_t sad = zero ? zero_sad_ : whole_sad(v, place, own);
-      if (best.offer(v, sad + kLengthPenalty * length(v))) {
+      if (best.offer(v, sad + penalty(v))) {
         std::copy_n(zero ? zero_subs_ : own, kSubs, subs);
       }
     }
@@ -469,9 +474,18 @@ class BlockMatcher {
     return block_sad(even_[place], odd, subs);
   }
 
-  // Twice the SAD of the rows of even index, and the penalty on the length.
-  static uint32_t even_rows_cost(Vec v, const HalfSads& even) {
-    return 2 * total(even) + kLengthPenalty * length(v);
+  // Twice the SAD of the rows of even index, and the penalties.
+  uint32_t even_rows_cost(Vec v, const HalfSads& even) const {
+    return 2 * total(even) + penalty(v);
+  }
+
+  // On the length of `v` and on the pixels of its window beyond the picture.
+  uint32_t penalty(Vec v) const {
+    const Vec start{origin_.x + v.x, origin_.y + v.y};
+    const int columns = std::min(start.x + kBlockSide, first_.width) - std::max(start.x, 0);
+    const int rows = std::min(start.y + kBlockSide, first_.height) - std::max(start.y, 0);
+    const int beyond = kBlockSide * kBlockSide - std::max(columns, 0) * std::max(rows, 0);
+    return kLengthPenalty * length(v) + kBeyondPicturePenalty * beyond;
   }
 
   const uint8_t* matched() const { return second_.row(origin_.y) + origin_.x; }

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kBlock = 32;
 constexpr int kLengthPenalty = 4;
+constexpr int kBeyondPicturePenalty = 4;
 constexpr size_t kMaxHandleBytes = size_t{16} << 20;
 
 struct Size {
@@ -68,6 +69,14 @@ std::vector<RecordPlace> record_places(Size size) {
   return places;
 }
 
+// The pixels of block (bx, by)'s window at `v` that lie beyond the picture.
+int pixels_beyond(Size size, int bx, int by, OfeVector v) {
+  const int x = bx * kBlock + v.x, y = by * kBlock + v.y;
+  const int columns = std::min(x + kBlock, size.width) - std::max(x, 0);
+  const int rows = std::min(y + kBlock, size.height) - std::max(y, 0);
+  return kBlock * kBlock - columns * rows;
+}
+
 class OfeRecords : public testing::TestWithParam<Size> {};
 
 INSTANTIATE_TEST_SUITE_P(, OfeRecords,
@@ -98,7 +107,8 @@ TEST_P(OfeRecords, HoldEachBlocksVectorAndCostInOrderOverTheWholeGrid) {
     EXPECT_EQ(stream.stats(place.index).nCost, stream.stats(place.index & ~3).nCost);
   }
 
-  // A block inside the picture costs the SAD of its 8x8 blocks and the penalty on its length.
+  // A block inside the picture costs the SAD of its 8x8 blocks and the penalties on its length and
+  // on the pixels of its window beyond the picture.
   std::vector<uint32_t> sads(blocks(size.width) * blocks(size.height));
   for (const RecordPlace& place : places) {
     sads[place.sub_y / 4 * blocks(size.width) + place.sub_x / 4] += stream.stats(place.index).nSad;
@@ -107,9 +117,10 @@ TEST_P(OfeRecords, HoldEachBlocksVectorAndCostInOrderOverTheWholeGrid) {
     const int bx = place.sub_x / 4, by = place.sub_y / 4;
     if ((bx + 1) * kBlock > size.width || (by + 1) * kBlock > size.height) continue;
     const OfeVector v = block_motion(size, bx, by);
-    EXPECT_EQ(
-        stream.stats(place.index).nCost,
-        sads[by * blocks(size.width) + bx] + kLengthPenalty * (std::abs(v.x) + std::abs(v.y)));
+    EXPECT_EQ(stream.stats(place.index).nCost,
+              sads[by * blocks(size.width) + bx] +
+                  kLengthPenalty * (std::abs(v.x) + std::abs(v.y)) +
+                  kBeyondPicturePenalty * pixels_beyond(size, bx, by, v));
   }
 
   // A line pair that is four records short is read on into the next: the last one's reader finds
