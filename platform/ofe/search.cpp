@@ -16,8 +16,9 @@ namespace {
 constexpr uint32_t kLengthPenalty = 4;
 // Cost units for each pixel of a window that lies beyond the picture. The borders only repeat the
 // edge, and they match flat or blurred ground well; but the filter takes nothing from the previous
-// frame where a vector leads out of it, so such a window is no match for those pixels. Any cost
-// from 2 to 8 chose alike on footage.
+// frame where a vector leads out of it, so such a window is no match for those pixels. On footage,
+// every cost from 2 to 8 filtered as well as this one, within 0.02 dB; forbidding such windows
+// lost on a shaking camera, where new content comes in at every edge.
 constexpr uint32_t kBeyondPicturePenalty = 4;
 constexpr int kMaxDescentSteps = 16;
 constexpr int kMaxTried = 8 + 5 * kMaxDescentSteps;
