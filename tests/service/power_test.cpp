@@ -243,6 +243,17 @@ TEST(PowerVotes, AUsageBeyondSixteenBitsIsRefusedNotWrapped) {
   EXPECT_NE(initZ9_with_attributes(attributes, 1, DCVS_OFF, 0), PLX_SUCCESS);
 }
 
+// 0x101 would wrap to a valid option or corner in the request's byte.
+TEST(PowerVotes, AnOptionOrCornerBeyondItsByteIsRefusedNotWrapped) {
+  constexpr uint32_t kWrapsTo1 = 0x101;
+  constexpr uint32_t kUpDown = SYL_DCVS_V2_ADJUST_UP_DOWN;
+  EXPECT_EQ(vote_z9_dcvs_v1(nullptr, 1, kWrapsTo1), PLX_EFAILED);
+  EXPECT_EQ(vote_z9_dcvs_v2(nullptr, 1, 0, kWrapsTo1, 0, 0, 0, 0), PLX_EFAILED);
+  EXPECT_EQ(vote_z9_dcvs_v2(nullptr, 1, 0, kUpDown, 1, kWrapsTo1, 0, 0), PLX_EFAILED);
+  EXPECT_EQ(vote_z9_dcvs_v2(nullptr, 1, 0, kUpDown, 1, 0, kWrapsTo1, 0), PLX_EFAILED);
+  EXPECT_EQ(vote_z9_dcvs_v2(nullptr, 1, 0, kUpDown, 1, 0, 0, kWrapsTo1), PLX_EFAILED);
+}
+
 TEST(PowerService, RefusesMalformedRequests) {
   const auto request = [](SYL_power_request_type_t type, auto fill) {
     SYL_power_request_t r{};

@@ -44,6 +44,12 @@ inline uint16_t usage_percentage(uint64_t percent) {
   return static_cast<uint16_t>(std::min<uint64_t>(percent, UINT16_MAX));
 }
 
+// A DCVS option or voltage corner in the request's byte: a value beyond it stays beyond every valid
+// one, which the platform refuses, where a plain cast would wrap some of them onto a valid one.
+inline uint8_t request_byte(uint32_t value) {
+  return static_cast<uint8_t>(std::min<uint32_t>(value, UINT8_MAX));
+}
+
 inline int power_set(void* client, const SYL_power_request_t& request) {
   return SYL_power_set(client, &request);
 }
