@@ -29,8 +29,8 @@ void log_cycles(const char* step, uint64_t start) {
   ZR_LOG_LOW("%s cycles: %llu\n", step, mcnr::llu(cycles_since(start)));
 }
 
-// What the vector code needs to use a frame in place: aligned rows of whole 8x8 blocks, in planes
-// that hold the picture.
+// What the vector code needs to use a frame in place: aligned rows of whole 8x8 blocks, and both
+// planes, which hold the picture.
 bool image_valid(const image_t& image, uint32_t exp_width, uint32_t exp_height) {
   const image_fmt_desc_t& desc = image.base.fmt_desc;
   const uint8_t* luma = image_get_plane_ptr(&image, IMAGE_FMT_NV12_PLANE_Y);
@@ -38,7 +38,7 @@ bool image_valid(const image_t& image, uint32_t exp_width, uint32_t exp_height) 
          desc.plane_desc[IMAGE_FMT_NV12_PLANE_Y].stride % kAlignment == 0 && luma &&
          mcnr::is_aligned(luma, kAlignment) && desc.height == exp_height &&
          desc.width == exp_width && (desc.fmt == IMAGE_FMT_NV12 || desc.fmt == IMAGE_FMT_NV21) &&
-         mcnr::holds_420_picture(desc);
+         desc.num_planes == IMAGE_FMT_NV12_PLANE_MAX && mcnr::holds_420_picture(desc);
 }
 
 // Whether the fields that open carved hold the grid, and the parser can read it. Whether the grid

@@ -221,6 +221,9 @@ TEST_F(AlgoFrame, RefusesWhatBreaksTheRules) {
   // A caller's descriptor that claims the open size for planes 8 rows shorter.
   Frame claims_more{kWidth, kHeight - 8, 3};
   claims_more.image.base.fmt_desc.height = kHeight;
+  // A caller's NV12 descriptor without its chroma plane.
+  Frame no_chroma{kWidth, kHeight, 3};
+  no_chroma.image.base.fmt_desc.num_planes = 1;
   const std::string kInput = "Invalid input image\n";
   const std::string kOutput = "Invalid output image\n";
   const std::string kMbi = "Invalid input MBI\n";
@@ -256,6 +259,10 @@ TEST_F(AlgoFrame, RefusesWhatBreaksTheRules) {
       {"input planes short of the picture", 1, true, &claims_more.image, &out_.image, kKeep,
        MCNR_ERR_INVALID_INPUT, kInput},
       {"output planes short of the picture", 1, true, &in_.image, &claims_more.image, kKeep,
+       MCNR_ERR_INVALID_OUTPUT, kOutput},
+      {"input without its chroma plane", 0, true, &no_chroma.image, &out_.image, kKeep,
+       MCNR_ERR_INVALID_INPUT, kInput},
+      {"output without its chroma plane", 0, true, &in_.image, &no_chroma.image, kKeep,
        MCNR_ERR_INVALID_OUTPUT, kOutput},
       {"output stride", 1, true, &in_.image, &narrow_stride.image, kKeep, MCNR_ERR_INVALID_OUTPUT,
        kOutput},

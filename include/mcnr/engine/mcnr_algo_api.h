@@ -95,10 +95,10 @@ MCNR_API void mcnr_algo_input_image_init(const image_t* input);
 // frame, and `mbi` is not read and may be null. Every later frame needs the motion info of its
 // 8x8 blocks relative to the frame before it. `in` and `out` are the open resolution, in
 // IMAGE_FMT_NV12 (the filter takes NV21 for frame 0 only), with plane 0 and its stride on
-// MCNR_ALGO_ALIGNMENT boundaries and planes that hold the picture, and share no byte. The motion
-// info is MBI_FMT_OFE_DUNE_8x8 or MBI_FMT_OFE_DUNE_8x8_MV at an aligned address, its grid within
-// the limits above; a grid narrower than the frame, or a buffer smaller than the grid, is refused
-// by the parser, and a grid too short for the frame by the filter, each with MCNR_ERR.
+// MCNR_ALGO_ALIGNMENT boundaries and both planes, which hold the picture, and share no byte. The
+// motion info is MBI_FMT_OFE_DUNE_8x8 or MBI_FMT_OFE_DUNE_8x8_MV at an aligned address, its grid
+// within the limits above; a grid narrower than the frame, or a buffer smaller than the grid, is
+// refused by the parser, and a grid too short for the frame by the filter, each with MCNR_ERR.
 //
 // Returns MCNR_ERR_NULL_ARG for a null `ctrls`, `ctx`, `in` or `out`, or a null `mbi` after frame
 // 0; MCNR_ERR for a negative `cnt` and for a failed step; MCNR_ERR_INVALID_INPUT or
