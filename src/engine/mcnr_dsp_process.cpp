@@ -96,10 +96,19 @@ bool matches(const image_t& image, const mcnr_open_params_t& open, int32_t fmt) 
   return desc.width == open.width && desc.height == open.height && desc.fmt == fmt;
 }
 
+// Whether a frame's buffer can be reached: by its address, or by the file descriptor that the call
+// maps. The output of a frame without either is first written after the search has run.
+bool has_memory(const image_t& image) {
+  const buf_desc_t& buffer = *image_get_const_buf_desc(&image);
+  return buffer.ptr || buffer.fd >= 0;
+}
+
 // A linear frame's two planes hold its picture, which every step reads or writes whole. A
 // compressed frame is one opaque plane whose first row holds the compressed frame: what a stream
-// that searches motion copies of it, and what the DMA decodes or encodes.
+// that searches motion copies of it, and what the DMA decodes or encodes. Planes without memory
+// hold nothing.
 bool holds_picture(const image_t& image) {
+  if (!has_memory(image)) return false;
   const image_fmt_desc_t& desc = image.base.fmt_desc;
   if (!image_fmt_is_komp(desc.fmt)) {
     return desc.num_planes == IMAGE_FMT_NV12_PLANE_MAX && holds_420_picture(desc);

@@ -335,6 +335,49 @@ TEST(DspProcess, AFrameTriedAgainAfterALateFailureComesOutAsWithoutIt) {
   for (int k = kFailing; k < kFrames; ++k) EXPECT_EQ(outputs[1][k], outputs[0][k]) << "frame " << k;
 }
 
+// A frame whose buffer has neither an address nor a file descriptor is refused with the frames that
+// do not fit, before anything runs: the output is otherwise first read after the search has run.
+TEST(DspProcess, RefusesAFrameWithoutMemoryBeforeTheSearchRuns) {
+  struct Case {
+    const char* what;
+    Path path;
+    bool output;
+    int ret;
+    const char* line;
+  };
+  const char* const kOutputLine = "Planes of the output image do not hold its 256x128 picture\n";
+  const Case kCases[] = {
+      {"sequential, output", Path::kSequential, true, MCNR_ERR_INVALID_OUTPUT, kOutputLine},
+      {"pipelined, output", Path::kPipelined, true, MCNR_ERR_INVALID_OUTPUT, kOutputLine},
+      {"sequential, input", Path::kSequential, false, MCNR_ERR_INVALID_INPUT,
+       "Planes of input image index 0 do not hold its 256x128 picture\n"},
+  };
+  const auto frames = pan(kLayout, 3);
+  image_t bare;
+  buf_desc_t nothing;
+  buf_desc_init(&nothing, -1, nullptr, frames[0]->image.buf_desc.size, 0, 0);
+  ASSERT_EQ(image_init(&bare, &frames[0]->image.base.fmt_desc, &nothing), 0);
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.what);
+    DspStream stream{open_params(kWidth, kHeight)};
+    DspFrame out{kLayout};
+    const bool pipelined = test.path == Path::kPipelined;
+    std::vector<const image_t*> older = images_of(frames);
+    older.resize(pipelined ? 2 : 1);  // The first call of its sequence.
+    Inputs first{older};
+    ASSERT_EQ(mcnr_process(stream.ctx, first.data(), first.size(), nullptr, &out.image), MCNR_OK);
+    const int32_t searched = stream.ctx->ofe_thread.cnt;
+
+    LogCapture log;
+    EXPECT_EQ(mcnr_process(stream.ctx, test.output ? &frames[2]->image : &bare, 1, nullptr,
+                           test.output ? &bare : &out.image),
+              test.ret);
+    EXPECT_EQ(log.take(), std::vector<std::string>{test.line});
+    expect_sequence(*stream.ctx, {1, pipelined ? 1 : 0});
+    EXPECT_EQ(stream.ctx->ofe_thread.cnt, searched) << "no pass was posted";
+  }
+}
+
 // A frame known only by a file descriptor, as a caller that never maps its buffers passes it.
 class FdFrame {
  public:
