@@ -247,6 +247,69 @@ TEST(FilterEntry, FiltersABlockThatJustMeetsTheRules) {
   }
 }
 
+// The bytes of an image's picture, which its planes may exceed: luma rows, then chroma rows.
+std::vector<uint8_t> picture_of(GuardedImage& image) {
+  const image_fmt_desc_t& desc = image.get()->base.fmt_desc;
+  std::vector<uint8_t> bytes;
+  for (const auto& [plane, rows] : {std::pair{kY, desc.height}, {kUV, desc.height / 2}}) {
+    for (uint32_t y = 0; y < rows; ++y) {
+      for (uint32_t x = 0; x < desc.width; ++x) bytes.push_back(image.at(plane, x, y));
+    }
+  }
+  return bytes;
+}
+
+// Planes may be larger than their share of the picture. Both forms filter the picture alone, as
+// they do when the planes are just its share: with vectors that lead out at the right and the
+// bottom, nothing beyond the picture is one of its pixels or cells.
+TEST(FilterEntry, FiltersThePictureOfPlanesLargerThanIt) {
+  constexpr uint32_t kWidth = 256, kHeight = 128, kMoreColumns = 64, kMoreRows = 2;
+  using Form = int (*)(const Params*);
+  for (const Form form : {mcnr_algo_main_ds_sad_32x32, mcnr_algo_main_ds_sad_32x32_ref}) {
+    EntryCall call{kWidth, kHeight};
+    for (mv_t& mv : call.frames.vectors) mv = {12, 10};
+    for (uint32_t i = 0; i < MCNR_GAUSSIAN_LUT_SIZE; ++i) call.frames.gaussian_lut[i] = 64 - i;
+    ASSERT_EQ(form(&call.params), MCNR_OK);
+    const uint32_t want_sad = call.frames.frame_sad;
+    const std::vector<uint8_t> want_out = picture_of(call.frames.out);
+    const std::vector<uint8_t> want_out_iir = picture_of(call.frames.out_iir);
+
+    // The same pictures: the full-size ones in larger images of their own, the others with their
+    // planes grown into their padding (the recursive frame's chroma rows end its buffer).
+    GuardedImage curr{IMAGE_FMT_NV12, kWidth + kMoreColumns, kHeight + kMoreRows, 7},
+        out{IMAGE_FMT_NV12, kWidth + kMoreColumns, kHeight + kMoreRows, 8},
+        out_iir{IMAGE_FMT_NV12, kWidth + kMoreColumns, kHeight + kMoreRows, 9};
+    for (GuardedImage* image : {&curr, &out, &out_iir}) {
+      desc_of(image->get()).width = kWidth;
+      desc_of(image->get()).height = kHeight;
+    }
+    for (const auto& [plane, rows] : {std::pair{kY, kHeight}, {kUV, kHeight / 2}}) {
+      for (uint32_t y = 0; y < rows; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+          curr.at(plane, x, y) = call.frames.curr.at(plane, x, y);
+        }
+      }
+    }
+    image_plane_desc_t* iir_planes = desc_of(call.params.in_iir).plane_desc;
+    iir_planes[kY].width += kMoreColumns;
+    iir_planes[kY].height += kMoreRows;
+    iir_planes[kUV].width += kMoreColumns / 2;
+    for (const image_t* ds : {call.params.in_curr_ds, call.params.in_iir_ds}) {
+      desc_of(ds).plane_desc[0].width += kMoreColumns / 4;
+      desc_of(ds).plane_desc[0].height += kMoreRows;
+    }
+    Params params = call.params;
+    params.in_curr = curr.get();
+    params.out = out.get();
+    params.out_iir = out_iir.get();
+
+    ASSERT_EQ(form(&params), MCNR_OK);
+    EXPECT_EQ(call.frames.frame_sad, want_sad);
+    EXPECT_TRUE(picture_of(out) == want_out);
+    EXPECT_TRUE(picture_of(out_iir) == want_out_iir);
+  }
+}
+
 TEST(FilterEntry, AnswersTheMemoryQueriesForTheVectorForm) {
   const struct {
     uint32_t width, height;

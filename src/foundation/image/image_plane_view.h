@@ -1,5 +1,6 @@
-// The planes of an image as per-pixel code reaches them: an address, a stride and a size, read once
-// from the image's descriptors. Views borrow the image's memory.
+// The planes of an image as per-pixel code reaches them: an address and a stride, read once from
+// the image's descriptors, and the size of the picture's share of the plane. Views borrow the
+// image's memory.
 //
 // The accessors are forced inline: this header is also compiled into every back end of the vector
 // kernels, and an out-of-line copy from one of those builds could become the one that every
@@ -37,12 +38,15 @@ struct ImagePlaneView {
   }
 };
 
-// Plane `index` of an image, as its descriptor and image_get_plane_ptr give it. The index must be
-// below the image's plane count.
+// Plane `index` of an image, as its descriptor and image_get_plane_ptr give it, with the `width` x
+// `height` samples that the picture covers: a plane may be larger than its share of the picture,
+// and what lies beyond that share is not the picture's. The index must be below the image's plane
+// count.
 template <class View>
-[[gnu::always_inline]] inline View ImagePlaneViewFromImage(const image_t* image, uint32_t index) {
+[[gnu::always_inline]] inline View ImagePlaneViewFromImage(const image_t* image, uint32_t index,
+                                                           uint32_t width, uint32_t height) {
   const image_plane_desc_t& desc = image->base.fmt_desc.plane_desc[index];
-  return {image_get_plane_ptr(image, index), desc.stride, desc.width, desc.height};
+  return {image_get_plane_ptr(image, index), desc.stride, width, height};
 }
 
 // An NV12 frame: its luma, and the U and V bytes of its interleaved chroma pairs.
@@ -59,18 +63,24 @@ struct ImagePlaneViewNV12Y {
   ImagePlaneView<T> y;
 };
 
+// Chroma pairs at half the picture's width and height.
 template <class T>
 [[gnu::always_inline]] inline ImagePlaneViewNV12<T> ImagePlaneViewNV12FromImage(
     const image_t* image) {
-  return {ImagePlaneViewFromImage<ImagePlaneView<T>>(image, IMAGE_FMT_NV12_PLANE_Y),
-          ImagePlaneViewFromImage<ImagePlaneView<T, 2, 0>>(image, IMAGE_FMT_NV12_PLANE_UV),
-          ImagePlaneViewFromImage<ImagePlaneView<T, 2, 1>>(image, IMAGE_FMT_NV12_PLANE_UV)};
+  const uint32_t width = image->base.fmt_desc.width;
+  const uint32_t height = image->base.fmt_desc.height;
+  return {ImagePlaneViewFromImage<ImagePlaneView<T>>(image, IMAGE_FMT_NV12_PLANE_Y, width, height),
+          ImagePlaneViewFromImage<ImagePlaneView<T, 2, 0>>(image, IMAGE_FMT_NV12_PLANE_UV,
+                                                           width / 2, height / 2),
+          ImagePlaneViewFromImage<ImagePlaneView<T, 2, 1>>(image, IMAGE_FMT_NV12_PLANE_UV,
+                                                           width / 2, height / 2)};
 }
 
 template <class T>
 [[gnu::always_inline]] inline ImagePlaneViewNV12Y<T> ImagePlaneViewNV12YFromImage(
     const image_t* image) {
-  return {ImagePlaneViewFromImage<ImagePlaneView<T>>(image, IMAGE_FMT_NV12_Y_PLANE)};
+  return {ImagePlaneViewFromImage<ImagePlaneView<T>>(
+      image, IMAGE_FMT_NV12_Y_PLANE, image->base.fmt_desc.width, image->base.fmt_desc.height)};
 }
 
 }  // namespace mcnr
