@@ -18,6 +18,9 @@ struct L2Partitions {
   int32_t total;        // 2B + 4D, rounded up to 64
 };
 
+// The format of `prop`, whose code a caller may have set to any value.
+t_eDmaFmt format_of(const t_StDmaApp2_FrameProp& prop);
+
 // The smallest block the library walks `prop`'s frame in; nothing when it cannot tell, or tells
 // an empty one.
 std::optional<t_StDmaWrapper_RoiAlignInfo> min_block(const t_StDmaApp2_FrameProp& prop);

@@ -20,17 +20,19 @@ constexpr int kDescriptorSets = 4;  // Read and write engine, for ping and for p
 // request carries, so that the buffers are sized for the blocks that the moves put in them.
 std::optional<uint16_t> buffer_stride(const t_StDmaApp2_FrameProp& prop,
                                       const t_StDmaWrapper_RoiAlignInfo& min) {
-  const auto format = static_cast<t_eDmaFmt>(prop.u16Format);
-  return l2_buffer_stride(format, prop.u16FormatisKOMP, moved_width(prop, min, prop.u16W),
+  return l2_buffer_stride(format_of(prop), prop.u16FormatisKOMP, moved_width(prop, min, prop.u16W),
                           moved_width(prop, min, walk_width(prop)), prop.u16Stride);
 }
 
 }  // namespace
 
+t_eDmaFmt format_of(const t_StDmaApp2_FrameProp& prop) { return dma_format(prop.u16Format); }
+
 std::optional<t_StDmaWrapper_RoiAlignInfo> min_block(const t_StDmaApp2_FrameProp& prop) {
   t_StDmaWrapper_RoiAlignInfo min{};
-  const auto format = static_cast<t_eDmaFmt>(prop.u16Format);
-  if (nDmaWrapper_GetMinRoiSize(format, prop.u16FormatisKOMP, &min) != 0) return std::nullopt;
+  if (nDmaWrapper_GetMinRoiSize(format_of(prop), prop.u16FormatisKOMP, &min) != 0) {
+    return std::nullopt;
+  }
   if (min.u16W == 0 || min.u16H == 0) return std::nullopt;
   return min;
 }
@@ -61,7 +63,7 @@ std::optional<L2Partitions> l2_partitions(const t_StDmaApp2_FrameProp& prop) {
   const std::optional<uint16_t> stride = buffer_stride(prop, *min);
   if (!stride) return std::nullopt;
 
-  const auto format = static_cast<t_eDmaFmt>(prop.u16Format);
+  const t_eDmaFmt format = format_of(prop);
   const uint64_t buffer = nDmaWrapper_GetRecommendedIntermBufSize(
       format, prop.u16UsePixelPadding, block, prop.u16FormatisKOMP, *stride);
   const uint64_t descriptors = nDmaWrapper_GetDescbuffsize(&format, 1);

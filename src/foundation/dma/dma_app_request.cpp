@@ -42,7 +42,7 @@ std::optional<t_StDmaTransfer_MoveParm> move_request(const t_StDmaApp_tcm_info& 
   const bool komp = prop.u16FormatisKOMP == 1;
   const std::optional<t_StDmaWrapper_RoiAlignInfo> min = min_block(prop);
   if (!min) return std::nullopt;
-  const auto format = static_cast<t_eDmaFmt>(prop.u16Format);
+  const t_eDmaFmt format = format_of(prop);
   const Sides komp_side = compressed_sides(mode, komp);
   const Sides padded = compressed_sides(mode, prop.u16UsePixelPadding != 0);
 

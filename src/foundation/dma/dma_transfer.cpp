@@ -38,6 +38,14 @@ bool valid_format(t_eDmaFmt format, const char* function) {
   return false;
 }
 
+// The wait type that a caller's code names; eDmaWaitType_Invalid, which the library refuses, for
+// one that names none.
+t_EDma_WaitType wait_type(const t_EDma_WaitType& type) {
+  const int code = enum_code(type);
+  const bool named = code >= eDmaWaitType_Polling && code < eDmaWaitType_Invalid;
+  return named ? static_cast<t_EDma_WaitType>(code) : eDmaWaitType_Invalid;
+}
+
 // Prepares both engines and walks the frame. Returns the preparations' result, or -1.
 int prepare_and_walk(const SessionCb& session, const t_StDmaTransfer_MoveParm& parm) {
   const Overlaps overlaps{.x = static_cast<uint16_t>(parm.nRoiWalk_xOverlap),
@@ -81,7 +89,8 @@ t_HandleDma_transfer hDmaTransfer_Open(t_StDmaTransfer_OpenParm stParm) {
   *session = {};
   mcnr::ScopeGuard undo_session{[&] { std::free(session); }};
 
-  session->dmaRdWrapper = hDmaWrapper_AllocDmaSpecifyWaitType(stParm.eWaitType);
+  const t_EDma_WaitType wait = wait_type(stParm.eWaitType);
+  session->dmaRdWrapper = hDmaWrapper_AllocDmaSpecifyWaitType(wait);
   if (!session->dmaRdWrapper) {
     ZR_LOG_ALWAYS("***\tKOMPDMA:Err: %s: Failed to allocate Read DMA Engine\n", __func__);
     return nullptr;
@@ -89,7 +98,7 @@ t_HandleDma_transfer hDmaTransfer_Open(t_StDmaTransfer_OpenParm stParm) {
   mcnr::ScopeGuard undo_read{[&] { nDmaWrapper_FreeDma(session->dmaRdWrapper); }};
 
   if (stParm.bSinkEn) {
-    session->dmaWrWrapper = hDmaWrapper_AllocDmaSpecifyWaitType(stParm.eWaitType);
+    session->dmaWrWrapper = hDmaWrapper_AllocDmaSpecifyWaitType(wait);
     if (!session->dmaWrWrapper) {
       ZR_LOG_ALWAYS("***\tKOMPDMA:Err: %s: Failed to allocate Write DMA Engine\n", __func__);
       return nullptr;
@@ -118,6 +127,7 @@ int nDmaTransfer_Move(t_HandleDma_transfer handle, t_StDmaTransfer_MoveParm stPa
     ZR_LOG_ALWAYS("***\tKOMPDMA:Err: %s: Invalid handle provided\n", __func__);
     return kFailed;
   }
+  stParm.eFmt = dma_format(enum_code(stParm.eFmt));
   // Raw data moves as rows of bytes, which is what a luma plane is.
   if (stParm.eFmt == eDmaFmt_RawData) stParm.eFmt = eDmaFmt_NV12_Y;
   if (!valid_format(stParm.eFmt, __func__)) return kFailed;

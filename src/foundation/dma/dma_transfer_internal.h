@@ -6,9 +6,28 @@
 #include <mcnr/platform/kompdma.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 
 namespace mcnr::dma {
+
+// The integer that a caller's enumeration holds. A C caller may store any value in one, and C++
+// leaves reading a value beyond the enumerators' range as the enumeration undefined.
+template <class Enum>
+int enum_code(const Enum& value) {
+  static_assert(std::is_enum_v<Enum> && sizeof(Enum) == sizeof(int));
+  int code;
+  std::memcpy(&code, &value, sizeof code);
+  return code;
+}
+
+// The format that `code` names; eDmaFmt_Invalid, which the library refuses, for one that names
+// none.
+inline t_eDmaFmt dma_format(int code) {
+  const bool named = code >= eDmaFmt_RawData && code < eDmaFmt_Invalid;
+  return named ? static_cast<t_eDmaFmt>(code) : eDmaFmt_Invalid;
+}
 
 // What a transfer handle points to.
 struct SessionCb {

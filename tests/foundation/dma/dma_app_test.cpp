@@ -228,6 +228,23 @@ TEST(DmaApp, RefusesFramesOfNoWidthOrHeight) {
   EXPECT_EQ(nDmaApp2_close(session), 0);
 }
 
+// A C caller may store any code in a record's format. One that names no format is refused, by
+// every call that sizes or moves a frame, without being read as a format.
+TEST(DmaApp, RefusesAFormatCodeThatNamesNone) {
+  const t_StDmaApp2_FrameProp prop = komp_prop(256, 16, 256);
+  void* session = vpDmaApp2_open(&prop, &prop);
+  ASSERT_NE(session, nullptr);
+  for (const int16_t code : {int16_t{16}, int16_t{0x101}, int16_t{-1}}) {
+    SCOPED_TRACE(code);
+    t_StDmaApp2_FrameProp frame = prop;
+    frame.u16Format = code;
+    EXPECT_EQ(nDmaApp2_RequiredLockedL2(&frame, &frame), -1);
+    EXPECT_EQ(vpDmaApp2_open(&frame, &frame), nullptr);
+    EXPECT_EQ(nDmaApp2_memcpy(session, &frame), -1);
+  }
+  EXPECT_EQ(nDmaApp2_close(session), 0);
+}
+
 // A caller's area is used only when it holds the whole session, and is never unlocked.
 TEST(DmaApp, CallersArea) {
   const t_StDmaApp2_FrameProp prop = komp_prop(1920, 1080, 2048);

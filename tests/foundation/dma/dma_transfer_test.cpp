@@ -4,6 +4,7 @@
 #include <mcnr/platform/kompdma.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,29 @@ TEST(DmaTransfer, DestinationStrideOverride) {
     EXPECT_EQ(engines.read_descriptors.at(0).stDdrFrame.u16Stride, 2048);
   }
   nDmaApp_transfer_Dst_stride_overwrite_Set(0);
+}
+
+// A C caller may store any code in a request's format or wait type. One that names none is refused
+// as the invalid one is, without being read as the enumeration.
+TEST(DmaTransfer, RefusesCodesThatNameNoFormatOrWaitType) {
+  for (const int code : {eDmaFmt_MAX + 2, 0x101, -1}) {
+    SCOPED_TRACE(code);
+    t_StDmaTransfer_OpenParm open{eDmaWaitType_Polling, 1};
+    std::memcpy(&open.eWaitType, &code, sizeof code);
+    LogCapture log;
+    EXPECT_EQ(hDmaTransfer_Open(open), nullptr);
+    EXPECT_THAT(log.take(),
+                ElementsAre("***\tKOMPDMA:Err: hDmaTransfer_Open: Failed to allocate Read DMA "
+                            "Engine\n"));
+
+    EngineLog engines;
+    t_StDmaTransfer_MoveParm parm = request(256, 16, 256, 8);
+    std::memcpy(&parm.eFmt, &code, sizeof code);
+    EXPECT_EQ(nDmaTransfer_Move(engines.handle, parm), -1);
+    EXPECT_THAT(log.take(),
+                ElementsAre("***\tKOMPDMA:Err: nDmaTransfer_Move: Invalid format type selected\n"));
+    EXPECT_THAT(engines.calls, IsEmpty());
+  }
 }
 
 TEST(DmaTransfer, NullHandles) {
