@@ -97,7 +97,8 @@ MCNR_API int nDmaApp2_RequiredLockedL2(const t_StDmaApp2_FrameProp* FramProp_dec
 MCNR_API int nDmaApp2_close(void* vDma2Handle);
 
 // Moves one frame in a DMA_APP_MODE_: 0, or the transfer layer's result. The session stays usable.
-// Its L2 blocks are sized for the frame the session was opened with: a wider frame fails.
+// Its L2 buffers are sized for the blocks of the frame the session was opened with: a frame whose
+// blocks need larger ones, a wider frame or one at a larger stride, fails before anything moves.
 MCNR_API int nDmaApp2_transfer(void* vDma2Handle, const t_StDmaApp2_FrameProp* FramProp,
                                int32_t ndecodemode);
 MCNR_API int nDmaApp2_decode(void* vDma2Handle, const t_StDmaApp2_FrameProp* FramProp);

@@ -95,6 +95,14 @@ void report_failure(const t_StDmaTransfer_MoveParm& parm, const char* function) 
       static_cast<unsigned int>(parm.addrL2PhysAddr_IntermBufPong));
 }
 
+// Whether the blocks of `prop`'s walk fit the buffers of a session's area, and its descriptors the
+// descriptor areas; a wider frame's would reach past them.
+bool fits_session(const t_StDmaApp_tcm_info& tcm, const t_StDmaApp2_FrameProp& prop) {
+  const std::optional<L2Partitions> needed = l2_partitions(prop);
+  return needed && needed->buffer_size <= tcm.tcm_buffer_size &&
+         needed->desc_size <= tcm.tcm_desc_size;
+}
+
 bool valid_mode(int32_t mode) {
   return mode == DMA_APP_MODE_DECODE || mode == DMA_APP_MODE_ENCODE || mode == DMA_APP_MODE_COPY;
 }
@@ -108,7 +116,7 @@ int32_t moved_width(const t_StDmaApp2_FrameProp& prop, const t_StDmaWrapper_RoiA
 
 int transfer(t_HandleDma_transfer handle, const t_StDmaApp_tcm_info& tcm,
              const t_StDmaApp2_FrameProp& prop, int32_t mode, const char* function) {
-  if (!valid_mode(mode)) return kFailed;
+  if (!valid_mode(mode) || !fits_session(tcm, prop)) return kFailed;
   const std::optional<t_StDmaTransfer_MoveParm> parm = move_request(tcm, prop, mode);
   if (!parm) return kFailed;
   const int result = nDmaTransfer_Move(handle, *parm);

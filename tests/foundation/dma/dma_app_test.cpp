@@ -358,6 +358,40 @@ TEST(DmaApp, RoundTripsAtEveryWalkWidthAndInHalves) {
   }
 }
 
+// A session's buffers hold the blocks of the frame it was opened for, and a frame whose blocks need
+// more fails, even in one block row, which the whole area could hold.
+TEST(DmaApp, AFrameWhoseBlocksNeedLargerBuffersFails) {
+  const t_StDmaApp2_FrameProp opened = komp_prop(256, 16, 256);
+  void* session = vpDmaApp2_open(&opened, &opened);
+  ASSERT_NE(session, nullptr);
+  const struct {
+    uint32_t width, height, stride;
+    int result;
+  } cases[] = {{512, 8, 512, -1},
+               {512, 16, 512, -1},
+               {256, 8, 512, -1},  // As wide, at a larger stride.
+               {256, 8, 256, 0},
+               {128, 32, 256, 0}};
+  const LogCapture log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " stride " << c.stride);
+    LinearFrame frame{c.width, c.height, c.stride, 3};
+    LinearFrame decoded{c.width, c.height, c.stride, 4};
+    std::vector<uint8_t> komp(komp_frame_bytes(c.width, c.height));
+    t_StDmaApp2_FrameProp prop = komp_prop(c.width, c.height, c.stride);
+    prop.pVAddr_src[0] = frame.bytes.data();
+    prop.pVAddr_dst[0] = komp.data();
+    EXPECT_EQ(nDmaApp2_encode(session, &prop), c.result);
+    prop.pVAddr_src[0] = komp.data();
+    prop.pVAddr_dst[0] = decoded.bytes.data();
+    EXPECT_EQ(nDmaApp2_decode(session, &prop), c.result);
+    if (c.result == 0) {
+      EXPECT_TRUE(decoded.same_pixels(frame));
+    }
+  }
+  EXPECT_EQ(nDmaApp2_close(session), 0);
+}
+
 // A session over a small KOMP frame, a frame of noise, and room for its KOMP form.
 class SmallSession : public testing::Test {
  protected:
