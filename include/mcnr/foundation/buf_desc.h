@@ -29,8 +29,8 @@ MCNR_API int buf_desc_is_null(const buf_desc_t* desc);
 MCNR_API int buf_desc_init(buf_desc_t* desc, int32_t fd, void* ptr, uint32_t size, uint32_t offset,
                            uint64_t cookie);
 
-// Copies everything but `mapped`, which is 0: a copy never owns its source's mapping. A null `src`
-// leaves the null descriptor.
+// Copies everything but `mapped`, which is 0: a copy never owns its source's mapping. `src` may be
+// `desc` itself. A null `src` leaves the null descriptor.
 MCNR_API int buf_desc_init_from_desc(buf_desc_t* desc, const buf_desc_t* src);
 
 // The allocating initialisers. A failed one leaves the null descriptor, which its destroy ignores.

@@ -76,11 +76,12 @@ typedef struct image_t {
   buf_desc_t buf_desc;  // The image's own copy of the caller's descriptor, `mapped` 0.
 } image_t;
 
-// Binds copies of the two descriptors; the caller's records need not outlive the call. Returns 0,
-// or 1 for a null argument, more than IMAGE_MAX_PLANES planes, planes that do not fit the
-// buffer's `size` (sizes counted without wrapping), or a plane whose `bpp.denom` is 0, whose row
-// bytes exceed its stride or whose height exceeds its scanlines, all silently; and 1 with an error
-// line for a buffer descriptor whose `offset` is not 0. After a failure the image must not be used.
+// Binds copies of the two descriptors, which may be the image's own; the caller's records need not
+// outlive the call. Returns 0, or 1 for a null argument, more than IMAGE_MAX_PLANES planes, planes
+// that do not fit the buffer's `size` (sizes counted without wrapping), or a plane whose
+// `bpp.denom` is 0, whose row bytes exceed its stride or whose height exceeds its scanlines, all
+// silently; and 1 with an error line for a buffer descriptor whose `offset` is not 0. After a
+// failure the image must not be used.
 MCNR_API int image_init(image_t* image, const image_fmt_desc_t* fmt_desc,
                         const buf_desc_t* buf_desc);
 

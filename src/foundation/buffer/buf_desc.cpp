@@ -51,8 +51,11 @@ int buf_desc_init(buf_desc_t* desc, int32_t fd, void* ptr, uint32_t size, uint32
 
 int buf_desc_init_from_desc(buf_desc_t* desc, const buf_desc_t* src) {
   if (!desc) return kFailure;
-  *desc = kNullDesc;
-  if (!src) return kFailure;
+  if (!src) {
+    *desc = kNullDesc;
+    return kFailure;
+  }
+  // The fields are read before anything is written: `src` may be `desc` itself.
   return buf_desc_init(desc, src->fd, src->ptr, src->size, src->offset, src->cookie);
 }
 

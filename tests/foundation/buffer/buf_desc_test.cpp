@@ -54,6 +54,18 @@ TEST(BufDesc, CopiesLeaveTheMappingToTheirSource) {
   EXPECT_EQ(buf_desc_init(nullptr, 1, nullptr, 0, 0, 0), 1);
 }
 
+TEST(BufDesc, CopyOntoItselfKeepsTheBuffer) {
+  int memory;
+  buf_desc_t desc{.fd = 5, .ptr = &memory, .size = 4, .offset = 2, .cookie = 7, .mapped = 1};
+  ASSERT_EQ(buf_desc_init_from_desc(&desc, &desc), 0);
+  EXPECT_EQ(desc.fd, 5);
+  EXPECT_EQ(desc.ptr, &memory);
+  EXPECT_EQ(desc.size, 4u);
+  EXPECT_EQ(desc.offset, 2u);
+  EXPECT_EQ(desc.cookie, 7u);
+  EXPECT_EQ(desc.mapped, 0);
+}
+
 enum class Platform { kMaps, kFails, kGivesNull };
 
 // Counts the platform's mappings, and makes them behave as a test says.

@@ -50,6 +50,23 @@ TEST(ImageInit, LaysThePlanesBackToBackInTheBuffer) {
   image_destroy(&image);
 }
 
+// As a luma-only image over the buffer that it already has.
+TEST(ImageInit, TakesItsOwnDescriptorsAgain) {
+  std::vector<uint8_t> memory(k1080pBytes);
+  const image_fmt_desc_t fmt = nv12_1080p();
+  const buf_desc_t buf = buffer(memory.data(), k1080pBytes);
+  image_t image;
+  ASSERT_EQ(image_init(&image, &fmt, &buf), 0);
+  image_fmt_desc_t luma = image.base.fmt_desc;
+  luma.fmt = IMAGE_FMT_NV12_Y;
+  luma.num_planes = 1;
+  ASSERT_EQ(image_init(&image, &luma, image_get_const_buf_desc(&image)), 0);
+  EXPECT_EQ(image_get_plane_ptr(&image, 0), memory.data());
+  EXPECT_EQ(image.buf_desc.size, k1080pBytes);
+  EXPECT_EQ(image.buf_desc.cookie, 77u);
+  image_destroy(&image);
+}
+
 TEST(ImageInit, RefusesPlanesThatDoNotFitTheBuffer) {
   image_t image;
   const image_fmt_desc_t fmt = nv12_1080p();
