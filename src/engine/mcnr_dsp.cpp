@@ -121,6 +121,7 @@ int mcnr_init(mcnr_ctx_t* ctx_p, int secure, void* ctx_storage) {
   }
   ctx->state = MCNR_DSP_API_STATE_INITIALIZED;
   ctx->unset_failed = 0;
+  ctx->cnt = 0;  // A processing call traces it before it looks at the state.
   *ctx_p = ctx;
   return MCNR_OK;
 }

@@ -66,6 +66,21 @@ TEST(DspInit, OnTheHeapOrInTheCallersStorage) {
   EXPECT_EQ(heap.live_blocks(), 0u);
 }
 
+// A call on a stream not yet opened traces the frame count before it is refused: a context made
+// in storage that held other bytes counts from 0 all the same.
+TEST(DspInit, ACallBeforeTheFirstOpenTracesFrameZero) {
+  std::vector<std::max_align_t> storage(mcnr_get_ctx_size() / sizeof(std::max_align_t) + 1);
+  std::memset(storage.data(), 0xff, storage.size() * sizeof storage[0]);
+  mcnr_ctx_t ctx = nullptr;
+  ASSERT_EQ(mcnr_init(&ctx, 0, storage.data()), MCNR_OK);
+  {
+    LogCapture log{LogCapture::kEverything};
+    EXPECT_EQ(mcnr_process(ctx, nullptr, 0, nullptr, nullptr), MCNR_ERR_CALL_SEQ);
+    EXPECT_TRUE(contains(log.take(), "mcnr_process_main: 0\n"));
+  }
+  EXPECT_EQ(mcnr_term(ctx), MCNR_OK);
+}
+
 TEST(DspInit, EveryFailureLeavesNoContextAndNothingHeld) {
   for (int calls_before = 0;; ++calls_before) {
     SCOPED_TRACE(calls_before);
