@@ -5,9 +5,10 @@
 // ctx->ofe_in[k & 1].
 //
 // The worker has at most one command outstanding: from its posting until some thread waits on the
-// pool. While one is, the worker reads both optical-flow frames of its pass and writes the vector
-// and statistics buffers and cmd_ret; the calling thread writes none of these, and reads cmd_ret
-// and the two buffers only after a wait.
+// pool. While one is, the worker reads the lumas of both optical-flow frames of its pass and
+// writes the vector and statistics buffers and cmd_ret; the calling thread writes none of these
+// (only the new frame's chroma, which the pass does not read), and reads cmd_ret and the two
+// buffers only after a wait.
 #pragma once
 
 #include <mcnr/engine/mbi.h>
