@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "foundation/buffer/memfd.h"
 #include "support/heap_watch.h"
@@ -32,18 +33,22 @@ TEST(BufDesc, IsNullLooksAtFdAddressAndSizeOnly) {
   EXPECT_EQ(buf_desc_is_null(nullptr), 1);
 }
 
+// Into another descriptor, and onto the source itself.
 TEST(BufDesc, CopiesLeaveTheMappingToTheirSource) {
   int memory;
   const buf_desc_t mapped{
       .fd = 5, .ptr = &memory, .size = 4, .offset = 2, .cookie = 7, .mapped = 1};
   buf_desc_t copy;
-  ASSERT_EQ(buf_desc_init_from_desc(&copy, &mapped), 0);
-  EXPECT_EQ(copy.fd, 5);
-  EXPECT_EQ(copy.ptr, &memory);
-  EXPECT_EQ(copy.size, 4u);
-  EXPECT_EQ(copy.offset, 2u);
-  EXPECT_EQ(copy.cookie, 7u);
-  EXPECT_EQ(copy.mapped, 0);
+  buf_desc_t itself = mapped;
+  for (const auto& [desc, src] : {std::pair{&copy, &mapped}, {&itself, &itself}}) {
+    ASSERT_EQ(buf_desc_init_from_desc(desc, src), 0);
+    EXPECT_EQ(desc->fd, 5);
+    EXPECT_EQ(desc->ptr, &memory);
+    EXPECT_EQ(desc->size, 4u);
+    EXPECT_EQ(desc->offset, 2u);
+    EXPECT_EQ(desc->cookie, 7u);
+    EXPECT_EQ(desc->mapped, 0);
+  }
   EXPECT_EQ(buf_desc_unmap(&copy), 0);  // Does not unmap: the copy holds no mapping of its own.
   EXPECT_EQ(copy.ptr, &memory);
 
@@ -52,18 +57,6 @@ TEST(BufDesc, CopiesLeaveTheMappingToTheirSource) {
   EXPECT_EQ(copy.fd, -1);
   EXPECT_EQ(buf_desc_init_from_desc(nullptr, &mapped), 1);
   EXPECT_EQ(buf_desc_init(nullptr, 1, nullptr, 0, 0, 0), 1);
-}
-
-TEST(BufDesc, CopyOntoItselfKeepsTheBuffer) {
-  int memory;
-  buf_desc_t desc{.fd = 5, .ptr = &memory, .size = 4, .offset = 2, .cookie = 7, .mapped = 1};
-  ASSERT_EQ(buf_desc_init_from_desc(&desc, &desc), 0);
-  EXPECT_EQ(desc.fd, 5);
-  EXPECT_EQ(desc.ptr, &memory);
-  EXPECT_EQ(desc.size, 4u);
-  EXPECT_EQ(desc.offset, 2u);
-  EXPECT_EQ(desc.cookie, 7u);
-  EXPECT_EQ(desc.mapped, 0);
 }
 
 enum class Platform { kMaps, kFails, kGivesNull };
