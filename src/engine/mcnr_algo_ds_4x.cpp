@@ -123,10 +123,21 @@ Range whole_plane(const image_t& image, const image_t& image_ds) {
           .end = in.height};
 }
 
+// A buffer known only by its file descriptor has no address until its owner maps it.
+int check_addresses(const image_t& image, const image_t& image_ds) {
+  for (const auto& [planes, what] : {std::pair{&image, "input"}, std::pair{&image_ds, "output"}}) {
+    if (!image_get_plane_ptr(planes, IMAGE_FMT_NV12_PLANE_Y)) {
+      return ZR_FAIL(kFailure, "%s: The %s image has no address\n", "mcnr_algo_ds_4x", what);
+    }
+  }
+  return 0;
+}
+
 int check_pair(const image_t* image, const image_t* image_ds, const mcnr_thread_pool_t* pool) {
   ZR_LOG_LOW("%s\n", "mcnr_algo_ds_4x");
   if (!image || !image_ds || !pool) return kFailure;
-  return check_images(image->base.fmt_desc, image_ds->base.fmt_desc);
+  if (int ret = check_images(image->base.fmt_desc, image_ds->base.fmt_desc)) return ret;
+  return check_addresses(*image, *image_ds);
 }
 
 }  // namespace

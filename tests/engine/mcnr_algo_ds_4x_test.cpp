@@ -223,6 +223,20 @@ TEST(Ds4xChecks, RefusesAnyOtherPair) {
     EXPECT_EQ(out.bytes(), before);
   }
 
+  // Images known only by a file descriptor, not mapped yet.
+  for (const bool input_unmapped : {true, false}) {
+    GuardedImage in{image_fmt_nv12_get_desc, 256, 128, 256, 128, 1};
+    GuardedImage out{image_fmt_nv12_y_get_desc, 64, 32, 64, 32, 2};
+    buf_desc_t& unmapped = (input_unmapped ? in : out).image.buf_desc;
+    unmapped.fd = 3;
+    unmapped.ptr = nullptr;
+    LogCapture log;
+    EXPECT_EQ(mcnr_algo_ds_4x(&in.image, &out.image, &pool.pool), 1);
+    EXPECT_THAT(log.take(),
+                ElementsAre(input_unmapped ? "mcnr_algo_ds_4x: The input image has no address\n"
+                                           : "mcnr_algo_ds_4x: The output image has no address\n"));
+  }
+
   // Four times the output width wraps to the input width at 32 bits.
   GuardedImage in{image_fmt_nv12_y_get_desc, 0, 4, 0, 4, 1};
   GuardedImage out{image_fmt_nv12_y_get_desc, 1, 1, 1, 1, 2};
