@@ -6,21 +6,13 @@
 #include <mcnr/platform/kompdma.h>
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
-#include <type_traits>
+
+#include "foundation/os/enum_code.h"
 
 namespace mcnr::dma {
 
-// The integer that a caller's enumeration holds. A C caller may store any value in one, and C++
-// leaves reading a value beyond the enumerators' range as the enumeration undefined.
-template <class Enum>
-int enum_code(const Enum& value) {
-  static_assert(std::is_enum_v<Enum> && sizeof(Enum) == sizeof(int));
-  int code;
-  std::memcpy(&code, &value, sizeof code);
-  return code;
-}
+using mcnr::enum_code;
 
 // The format that `code` names; eDmaFmt_Invalid, which the library refuses, for one that names
 // none.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "foundation/os/enum_code.h"
 #include "foundation/os/help_and_wait.h"
 #include "foundation/os/scope_guard.h"
 
@@ -16,6 +17,13 @@ using Worker = zr_thread_group_impl_thread_ctx_t;
 
 std::span<Worker> workers(const zr_thread_group_t& group, uint32_t count) {
   return {group.thread_ctx, count};
+}
+
+// Whether a caller's choice is one of the values from 0 up to `last`, read as the integer it holds.
+template <class Enum>
+bool is_choice(const Enum& choice, Enum last) {
+  const int code = mcnr::enum_code(choice);
+  return code >= 0 && code <= last;
 }
 
 // Carries out the command that a worker's record holds, and returns it.
@@ -110,9 +118,7 @@ int start_worker(zr_thread_group_t* group, const zr_thread_attr_t& thread_attr, 
 
 int zr_thread_group_init(zr_thread_group_t* group, zr_thread_group_attr_t* attr,
                          zr_thread_group_stack_alloc_t stack_alloc) {
-  if (!group || !attr || static_cast<unsigned>(stack_alloc) > ZR_THREAD_GROUP_STACK_ALLOC) {
-    return kFailed;
-  }
+  if (!group || !attr || !is_choice(stack_alloc, ZR_THREAD_GROUP_STACK_ALLOC)) return kFailed;
   if (!attr->thread_attr && attr->num_threads != 0) return kFailed;
   const uint32_t count = attr->num_threads;
   // No workers, no array: what malloc(0) answers differs between C libraries.
@@ -146,8 +152,8 @@ int zr_thread_group_init(zr_thread_group_t* group, zr_thread_group_attr_t* attr,
 int zr_thread_group_execute(zr_thread_group_t* group,
                             const zr_thread_group_exec_func_desc_t* exec_func_desc_arr,
                             uint32_t num_threads, zr_thread_group_block_t block) {
-  if (!group || static_cast<unsigned>(block) > ZR_THREAD_GROUP_BLOCK ||
-      num_threads > group->num_threads || group->busy) {
+  if (!group || !is_choice(block, ZR_THREAD_GROUP_BLOCK) || num_threads > group->num_threads ||
+      group->busy) {
     return kFailed;
   }
   group->num_threads_exec = num_threads;

@@ -13,6 +13,7 @@
 
 #include "foundation/os/help_and_wait.h"
 #include "foundation/os/scope_guard.h"
+#include "foundation/os/thread_group_c_caller.h"
 #include "support/heap_watch.h"
 #include "support/interpose.h"
 
@@ -151,6 +152,19 @@ TEST_F(ThreadGroup, RunsOnlyTheFirstWorkersAsked) {
   EXPECT_EQ(zr_thread_group_execute(&group_, nullptr, kWorkers + 1, ZR_THREAD_GROUP_BLOCK), 1);
   EXPECT_EQ(zr_thread_group_execute(&group_, nullptr, 1, ZR_THREAD_GROUP_BLOCK_MAX), 1);
   EXPECT_EQ(zr_thread_group_execute(nullptr, nullptr, 0, ZR_THREAD_GROUP_BLOCK), 1);
+}
+
+// A C caller may store any int in the stack choice or the blocking mode. One that names neither
+// value is refused without being read as the enumeration, which the sanitizers would report.
+TEST_F(ThreadGroup, RefusesChoicesThatNameNoValue) {
+  for (const int code : {int{ZR_THREAD_GROUP_BLOCK_MAX}, 0x101, -1}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(c_caller_thread_group_execute(&group_, 1, code), 1);
+    Attr attr{1};
+    zr_thread_group_t group;
+    EXPECT_EQ(c_caller_thread_group_init(&group, &attr.attr, code), 1);
+  }
+  EXPECT_EQ(c_caller_thread_group_execute(&group_, 1, ZR_THREAD_GROUP_BLOCK), 0);
 }
 
 TEST_F(ThreadGroup, RefusesAnExecuteUntilTheWait) {

@@ -1,0 +1,19 @@
+// The integer that a caller's enumeration holds. A C caller may store any value in one, and C++
+// leaves reading a value beyond the enumerators' range as the enumeration undefined: what a caller
+// gives is read as the integer it is, and only then compared with the enumerators.
+#pragma once
+
+#include <cstring>
+#include <type_traits>
+
+namespace mcnr {
+
+template <class Enum>
+int enum_code(const Enum& value) {
+  static_assert(std::is_enum_v<Enum> && sizeof(Enum) == sizeof(int));
+  int code;
+  std::memcpy(&code, &value, sizeof code);
+  return code;
+}
+
+}  // namespace mcnr
