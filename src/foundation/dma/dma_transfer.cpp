@@ -41,7 +41,7 @@ bool valid_format(t_eDmaFmt format, const char* function) {
 // The wait type that a caller's code names; eDmaWaitType_Invalid, which the library refuses, for
 // one that names none.
 t_EDma_WaitType wait_type(const t_EDma_WaitType& type) {
-  const int code = enum_code(type);
+  const int code = mcnr::enum_code(type);
   const bool named = code >= eDmaWaitType_Polling && code < eDmaWaitType_Invalid;
   return named ? static_cast<t_EDma_WaitType>(code) : eDmaWaitType_Invalid;
 }
@@ -127,7 +127,7 @@ int nDmaTransfer_Move(t_HandleDma_transfer handle, t_StDmaTransfer_MoveParm stPa
     ZR_LOG_ALWAYS("***\tKOMPDMA:Err: %s: Invalid handle provided\n", __func__);
     return kFailed;
   }
-  stParm.eFmt = dma_format(enum_code(stParm.eFmt));
+  stParm.eFmt = dma_format(mcnr::enum_code(stParm.eFmt));
   // Raw data moves as rows of bytes, which is what a luma plane is.
   if (stParm.eFmt == eDmaFmt_RawData) stParm.eFmt = eDmaFmt_NV12_Y;
   if (!valid_format(stParm.eFmt, __func__)) return kFailed;

@@ -12,8 +12,6 @@
 
 namespace mcnr::dma {
 
-using mcnr::enum_code;
-
 // The format that `code` names; eDmaFmt_Invalid, which the library refuses, for one that names
 // none.
 inline t_eDmaFmt dma_format(int code) {
