@@ -11,6 +11,8 @@ int nuko_futex_wait(void* address, int value) {
 }
 
 int nuko_futex_wake(void* address, int count) {
+  // The kernel wakes one waiter for a count of 0 or below.
+  if (count <= 0) return 0;
   return static_cast<int>(syscall(SYS_futex, address, FUTEX_WAKE_PRIVATE, count));
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -108,6 +109,9 @@ TEST(NukoFutex, WaitsOnlyWhileTheWordHoldsTheValue) {
     while (shared.load() == 0) nuko_futex_wait(&shared, 0);
   }};
   EXPECT_TRUE(eventually([&] { return nuko_futex_wake(&shared, 1) == 1; }));
+  // Back asleep, it is woken by no count below 1, though the kernel's call wakes one for those.
+  std::this_thread::sleep_for(std::chrono::milliseconds{10});
+  for (const int count : {0, -1, INT_MIN}) EXPECT_EQ(nuko_futex_wake(&shared, count), 0) << count;
   shared = 1;
   nuko_futex_wake(&shared, 1);
   waiter.join();
