@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace mcnr {
 
@@ -38,16 +39,12 @@ inline SYL_power_request_t dcvs_v2_request(const SYL_power_dcvs_v2_t& dcvs_v2) {
   return request;
 }
 
-// A bus usage in the request's 16 bits: a value beyond them stays beyond 100, which the platform
-// refuses, where a plain cast would wrap some of them into the valid range.
-inline uint16_t usage_percentage(uint64_t percent) {
-  return static_cast<uint16_t>(std::min<uint64_t>(percent, UINT16_MAX));
-}
-
-// A DCVS option or voltage corner in the request's byte: a value beyond it stays beyond every valid
-// one, which the platform refuses, where a plain cast would wrap some of them onto a valid one.
-inline uint8_t request_byte(uint32_t value) {
-  return static_cast<uint8_t>(std::min<uint32_t>(value, UINT8_MAX));
+// A caller's value in a request field of type Field. A value beyond the field stays beyond every
+// valid one (a bus usage beyond 100, an option or corner beyond the last), which the platform
+// refuses, where a plain cast would wrap some of them onto valid ones.
+template <class Field>
+Field request_field(uint64_t value) {
+  return static_cast<Field>(std::min<uint64_t>(value, std::numeric_limits<Field>::max()));
 }
 
 inline int power_set(void* client, const SYL_power_request_t& request) {

@@ -85,7 +85,7 @@ SYL_power_mips_bw_t mips_bw_vote(const Attributes& a) {
           .mipsTotal = total,
           .set_bus_bw = true,
           .bwBytePerSec = bus_mbps * kBytesPerMb,
-          .busbwUsagePercentage = usage_percentage(static_cast<uint32_t>(usage)),
+          .busbwUsagePercentage = request_field<uint16_t>(static_cast<uint32_t>(usage)),
           .set_latency = true,
           .latency = a.latency_us};
 }

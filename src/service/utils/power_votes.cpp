@@ -47,7 +47,7 @@ PLXResult vote_z9_mcps_bw_latency(void* client, uint32_t mcps_perthread, uint32_
                                  .mipsTotal = mcps_total,
                                  .set_bus_bw = true,
                                  .bwBytePerSec = bw_bytespersec,
-                                 .busbwUsagePercentage = usage_percentage(usage_percent),
+                                 .busbwUsagePercentage = request_field<uint16_t>(usage_percent),
                                  .set_latency = true,
                                  .latency = static_cast<int32_t>(latency_us)};
   if (power_set(client, mips_bw_request(vote)) != 0) return refused();
@@ -76,7 +76,7 @@ PLXResult vote_z9_dcvs_v1(void* client, uint32_t dcvs_en, uint32_t dcvs_option) 
             low32(client), dcvs_en, dcvs_option);
   SYL_power_request_t request{};
   request.type = SYL_power_set_DCVS;
-  request.dcvs = {.dcvs_enable = dcvs_en != 0, .dcvs_option = request_byte(dcvs_option)};
+  request.dcvs = {.dcvs_enable = dcvs_en != 0, .dcvs_option = request_field<uint8_t>(dcvs_option)};
   return send_or_fail(client, request);
 }
 
@@ -86,16 +86,17 @@ PLXResult vote_z9_dcvs_v2(void* client, uint32_t dcvs_en, uint32_t latency_us, u
   UTILS_LOG(kUtilsVoteBit, kUtilsTraceLevel,
             "Voting for DCVS: %u latency, %u option, %u tgtcorner...\n", latency_us, dcvs_option,
             corner_tgt);
-  SYL_power_dcvs_v2_t vote{.dcvs_enable = dcvs_en != 0, .dcvs_option = request_byte(dcvs_option)};
+  SYL_power_dcvs_v2_t vote{.dcvs_enable = dcvs_en != 0,
+                           .dcvs_option = request_field<uint8_t>(dcvs_option)};
   if (latency_us != 0) {
     vote.set_latency = true;
     vote.latency = latency_us;
   }
   if (params_en != 0) {
     vote.set_dcvs_params = true;
-    vote.dcvs_params.target_corner = request_byte(corner_tgt);
-    vote.dcvs_params.min_corner = request_byte(corner_min);
-    vote.dcvs_params.max_corner = request_byte(corner_max);
+    vote.dcvs_params.target_corner = request_field<uint8_t>(corner_tgt);
+    vote.dcvs_params.min_corner = request_field<uint8_t>(corner_min);
+    vote.dcvs_params.max_corner = request_field<uint8_t>(corner_max);
   }
   return send_or_fail(client, dcvs_v2_request(vote));
 }
