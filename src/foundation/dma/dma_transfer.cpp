@@ -41,9 +41,7 @@ bool valid_format(t_eDmaFmt format, const char* function) {
 // The wait type that a caller's code names; eDmaWaitType_Invalid, which the library refuses, for
 // one that names none.
 t_EDma_WaitType wait_type(const t_EDma_WaitType& type) {
-  const int code = mcnr::enum_code(type);
-  const bool named = code >= eDmaWaitType_Polling && code < eDmaWaitType_Invalid;
-  return named ? static_cast<t_EDma_WaitType>(code) : eDmaWaitType_Invalid;
+  return named_or_none(enum_code(type), eDmaWaitType_Polling, eDmaWaitType_Invalid);
 }
 
 // Prepares both engines and walks the frame. Returns the preparations' result, or -1.

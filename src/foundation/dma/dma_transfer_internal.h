@@ -15,8 +15,7 @@ namespace mcnr::dma {
 // The format that `code` names; eDmaFmt_Invalid, which the library refuses, for one that names
 // none.
 inline t_eDmaFmt dma_format(int code) {
-  const bool named = code >= eDmaFmt_RawData && code < eDmaFmt_Invalid;
-  return named ? static_cast<t_eDmaFmt>(code) : eDmaFmt_Invalid;
+  return named_or_none(code, eDmaFmt_RawData, eDmaFmt_Invalid);
 }
 
 // What a transfer handle points to.

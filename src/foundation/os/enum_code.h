@@ -16,4 +16,11 @@ int enum_code(const Enum& value) {
   return code;
 }
 
+// The enumerator that `code` names among those from `first` up to `none`, which lie side by side;
+// `none`, which stands for a code that names nothing, where it names none of them.
+template <class Enum>
+Enum named_or_none(int code, Enum first, Enum none) {
+  return code >= first && code < none ? static_cast<Enum>(code) : none;
+}
+
 }  // namespace mcnr
