@@ -38,7 +38,7 @@ bool image_valid(const image_t& image, uint32_t exp_width, uint32_t exp_height) 
          desc.plane_desc[IMAGE_FMT_NV12_PLANE_Y].stride % kAlignment == 0 && luma &&
          mcnr::is_aligned(luma, kAlignment) && desc.height == exp_height &&
          desc.width == exp_width && (desc.fmt == IMAGE_FMT_NV12 || desc.fmt == IMAGE_FMT_NV21) &&
-         desc.num_planes == IMAGE_FMT_NV12_PLANE_MAX && mcnr::holds_420_picture(desc);
+         mcnr::holds_420_picture(desc, IMAGE_FMT_NV12_PLANE_MAX);
 }
 
 // Whether the fields that open carved hold the grid, and the parser can read it. Whether the grid

@@ -111,7 +111,7 @@ bool holds_picture(const image_t& image) {
   if (!has_memory(image)) return false;
   const image_fmt_desc_t& desc = image.base.fmt_desc;
   if (!image_fmt_is_komp(desc.fmt)) {
-    return desc.num_planes == IMAGE_FMT_NV12_PLANE_MAX && holds_420_picture(desc);
+    return holds_420_picture(desc, IMAGE_FMT_NV12_PLANE_MAX);
   }
   const std::optional<uint32_t> bytes = nv12_komp_frame_size(desc.width, desc.height);
   const image_plane_desc_t& plane = desc.plane_desc[0];

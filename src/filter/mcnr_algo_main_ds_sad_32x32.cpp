@@ -25,7 +25,7 @@ constexpr uint32_t kMaxWeight = 64;         // Blends and table weights are in 6
 bool planes_hold_picture(const image_t* image) {
   const image_fmt_desc_t& desc = image->base.fmt_desc;
   const uint32_t planes = desc.fmt == IMAGE_FMT_NV12 ? 2 : 1;
-  if (desc.num_planes != planes || !mcnr::holds_420_picture(desc)) return false;
+  if (!mcnr::holds_420_picture(desc, planes)) return false;
   for (uint32_t i = 0; i < planes; ++i) {
     if (!image_get_plane_ptr(image, i)) return false;
   }

@@ -36,6 +36,11 @@ inline bool holds_420_picture(const image_fmt_desc_t& desc) {
          (desc.num_planes < 2 || holds(desc.plane_desc[1], desc.height / 2));
 }
 
+// The same, of a descriptor with exactly `planes` planes: 2 for the whole frame, 1 for its luma.
+inline bool holds_420_picture(const image_fmt_desc_t& desc, uint32_t planes) {
+  return desc.num_planes == planes && holds_420_picture(desc);
+}
+
 // The bytes that the planes take back to back; nothing for more than IMAGE_MAX_PLANES planes.
 inline std::optional<uint64_t> total_plane_bytes(const image_fmt_desc_t& desc) {
   if (desc.num_planes > IMAGE_MAX_PLANES) return std::nullopt;
