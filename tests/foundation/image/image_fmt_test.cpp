@@ -197,6 +197,13 @@ const std::vector<BuiltCase> kBuilt = {
      7,
      5,
      {{7, 5, kTriple, 21, 5}}},
+    // The widest row whose three bytes a sample still fit 32 bits.
+    {"rgb888_tp widest",
+     [](auto d) { return image_fmt_rgb888_get_desc_tp(0x5555'5555, 1, d); },
+     IMAGE_FMT_RGB888,
+     0x5555'5555,
+     1,
+     {{0x5555'5555, 1, kTriple, UINT32_MAX, 1}}},
     {"bgr888_tp",
      [](auto d) { return image_fmt_bgr888_get_desc_tp(7, 5, d); },
      IMAGE_FMT_BGR888,

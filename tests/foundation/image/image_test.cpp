@@ -50,6 +50,20 @@ TEST(ImageInit, LaysThePlanesBackToBackInTheBuffer) {
   image_destroy(&image);
 }
 
+// A caller's descriptor may have as many planes as an image holds, each after the ones before it.
+TEST(ImageInit, LaysAsManyPlanesAsTheLimitBackToBack) {
+  image_fmt_desc_t fmt;
+  ASSERT_EQ(image_fmt_yuv444_planar_get_desc(16, 8, 16, 8, 0, &fmt), 0);
+  fmt.plane_desc[3] = fmt.plane_desc[0];
+  fmt.num_planes = IMAGE_MAX_PLANES;
+  std::vector<uint8_t> memory(IMAGE_MAX_PLANES * 16 * 8);
+  const buf_desc_t buf = buffer(memory.data(), memory.size());
+  image_t image;
+  ASSERT_EQ(image_init(&image, &fmt, &buf), 0);
+  EXPECT_THAT(image.base.plane_offset, ElementsAre(0, 128, 256, 384));
+  EXPECT_EQ(image_get_plane_ptr(&image, 3), memory.data() + 384);
+}
+
 // As a luma-only image over the buffer that it already has.
 TEST(ImageInit, TakesItsOwnDescriptorsAgain) {
   std::vector<uint8_t> memory(k1080pBytes);
