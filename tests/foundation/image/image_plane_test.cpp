@@ -61,6 +61,10 @@ TEST(ImagePlaneFill, ClobberSetsWholeRowsButNotTheRowsBelowTheHeight) {
   ASSERT_EQ(image_plane_fill_clobber(&p.desc, p.data(), 9), 0);
   std::memset(p.before.data(), 9, 1024);
   EXPECT_EQ(p.now(), p.before);
+
+  Plane empty{plane(200, 0, 256, 2)};
+  ASSERT_EQ(image_plane_fill_clobber(&empty.desc, empty.data(), 9), 0);
+  EXPECT_EQ(empty.now(), empty.before);
 }
 
 TEST(ImagePlaneCopy, CopiesTheCommonRectangleAtEachSidesStride) {
@@ -86,12 +90,20 @@ TEST(ImagePlaneCopy, CopiesTheCommonRectangleAtEachSidesStride) {
 }
 
 TEST(ImagePlaneCopy, ClobberCopiesWholeRowsOfEqualByteWidthAndStride) {
-  // 100 pairs and 200 bytes: equal byte widths.
-  Plane src{plane(100, 6, 256, 6, kPair), 1};
-  Plane dst{plane(200, 4, 256, 5), 2};
-  ASSERT_EQ(image_plane_copy_to_clobber(&src.desc, src.data(), &dst.desc, dst.data()), 0);
-  std::memcpy(dst.before.data(), src.before.data(), 4 * 256);
-  EXPECT_EQ(dst.now(), dst.before);
+  // The destination's last row keeps its padding when no reserved row follows it.
+  const struct {
+    uint32_t dst_scanlines;
+    size_t bytes;
+  } cases[] = {{5, 4 * 256}, {4, 3 * 256 + 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dst_scanlines);
+    // 100 pairs and 200 bytes: equal byte widths.
+    Plane src{plane(100, 6, 256, 6, kPair), 1};
+    Plane dst{plane(200, 4, 256, c.dst_scanlines), 2};
+    ASSERT_EQ(image_plane_copy_to_clobber(&src.desc, src.data(), &dst.desc, dst.data()), 0);
+    std::memcpy(dst.before.data(), src.before.data(), c.bytes);
+    EXPECT_EQ(dst.now(), dst.before);
+  }
 }
 
 TEST(ImagePlaneCopy, ClobberRefusesUnequalByteWidthsFirstThenStrides) {
@@ -151,6 +163,12 @@ TEST(ImagePlaneCompare, ReportsTheFirstRowAndItsLastDifference) {
   EXPECT_EQ(info.j, 10);
   EXPECT_EQ(info.plane_index, 0);
   EXPECT_EQ(image_plane_compare(&a, src.data(), &b, dst.data(), nullptr), 2);
+
+  // A row whose last visible byte alone differs.
+  dst.data()[3 * 64 + 36]++;
+  EXPECT_EQ(image_plane_compare(&a, src.data(), &b, dst.data(), &info), 2);
+  EXPECT_EQ(info.i, 3);
+  EXPECT_EQ(info.j, 36);
 }
 
 TEST(ImagePlaneCompare, AsksForEqualGeometryWhereCommonComparesTheOverlap) {

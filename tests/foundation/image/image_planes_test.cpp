@@ -3,6 +3,7 @@
 #include <mcnr/foundation/image_plane.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ TEST(ImagePlanesFill, FillsTheRangeOnly) {
   std::memset(expected.data(), 0x55, 48 * 6);
   std::memset(expected.data() + 48 * 8, 0x55, 48 * 2 + 38);
   EXPECT_EQ(img.bytes(), expected);
+  ASSERT_EQ(image_planes_fill_clobber(img.intf(), at(1), planes(1), 0x66), 0);
+  std::memset(expected.data() + 48 * 8, 0x66, 48 * 2 + 38);
+  EXPECT_EQ(img.bytes(), expected);
 }
 
 TEST(ImagePlanesRanges, OutsideThePlanesAreRefusedWithALine) {
@@ -109,6 +113,14 @@ TEST(ImagePlanesRanges, OutsideThePlanesAreRefusedWithALine) {
                           "image_planes_copy_to: Invalid plane start 1 or extent 1 for plane intf "
                           "dst with max planes: 1\n"));
   EXPECT_EQ(img.bytes(), before);
+
+  // A compare resets its record before it checks the range.
+  image_plane_mismatch_info_t info{7, 7, 7};
+  EXPECT_EQ(image_planes_compare(img.intf(), at(2), other.intf(), at(0), planes(1), &info), 1);
+  EXPECT_EQ(info.i, 0);
+  EXPECT_EQ(info.j, 0);
+  EXPECT_EQ(info.plane_index, -1);
+  EXPECT_THAT(log.take(), ElementsAre(testing::HasSubstr("Invalid plane start 2")));
 }
 
 TEST(ImagePlanesCopy, CopiesThePlanesBothHaveOverTheirCommonRectangle) {
@@ -118,6 +130,10 @@ TEST(ImagePlanesCopy, CopiesThePlanesBothHaveOverTheirCommonRectangle) {
   ASSERT_EQ(image_copy_to(&src.image, &dst.image), 0);
   EXPECT_TRUE(same_visible(src, 0, dst, 0));
   EXPECT_TRUE(same_visible(src, 1, dst, 1));
+  // Equal over the common rectangle, though the geometries differ.
+  EXPECT_EQ(image_planes_compare_common(src.intf(), at(0), dst.intf(), at(0), planes(2), nullptr),
+            0);
+  EXPECT_EQ(image_planes_compare(src.intf(), at(0), dst.intf(), at(0), planes(2), nullptr), 2);
   // Bytes 30 .. 32 of every luma row, and rows 6 .. 9, keep their contents.
   const std::vector<uint8_t> after = dst.bytes();
   for (uint32_t r = 0; r < 10; ++r) {
@@ -141,14 +157,24 @@ TEST(ImagePlanesCopy, AllToALumaImageCopiesTheLumaOnly) {
 }
 
 TEST(ImagePlanesCopy, ClobberCopiesWholeRowsOfEveryCommonPlane) {
-  Image src{nv12(38, 6, 48, 8), 1};
-  Image dst{nv12(38, 6, 48, 6), 2};
-  ASSERT_EQ(image_planes_copy_to_clobber_all(src.intf(), dst.intf()), 0);
-  const std::vector<uint8_t> s = src.bytes();
-  const std::vector<uint8_t> d = dst.bytes();
-  // The destination reserves no row after either plane's last: those end at their visible end.
-  EXPECT_TRUE(std::equal(s.begin(), s.begin() + 48 * 5 + 38, d.begin()));
-  EXPECT_TRUE(std::equal(s.begin() + 48 * 8, s.end() - 10, d.begin() + 48 * 6));
+  const std::function<int(Image&, Image&)> copies[] = {
+      [](Image& src, Image& dst) {
+        return image_planes_copy_to_clobber_all(src.intf(), dst.intf());
+      },
+      [](Image& src, Image& dst) {
+        return image_planes_copy_to_clobber(src.intf(), at(0), dst.intf(), at(0), planes(2));
+      },
+  };
+  for (const auto& copy : copies) {
+    Image src{nv12(38, 6, 48, 8), 1};
+    Image dst{nv12(38, 6, 48, 6), 2};
+    ASSERT_EQ(copy(src, dst), 0);
+    const std::vector<uint8_t> s = src.bytes();
+    const std::vector<uint8_t> d = dst.bytes();
+    // The destination reserves no row after either plane's last: those end at their visible end.
+    EXPECT_TRUE(std::equal(s.begin(), s.begin() + 48 * 5 + 38, d.begin()));
+    EXPECT_TRUE(std::equal(s.begin() + 48 * 8, s.end() - 10, d.begin() + 48 * 6));
+  }
 }
 
 TEST(ImagePlanesCopy, StopsAtAPlaneWithoutAnAddress) {
