@@ -62,14 +62,23 @@ image_tensor_desc_t with_manual_layout() {
   return desc;
 }
 
+// A stride and scanlines given at the least that the padded rows and planes need.
+image_tensor_desc_t with_least_manual_layout() {
+  image_tensor_desc_t desc = padded_desc(kPacked);
+  desc.layout.stride_alignment = 4;
+  desc.layout.stride = 60;
+  desc.layout.num_scanlines = 13;
+  return desc;
+}
+
 image_tensor_desc_t with_half_byte_samples() {
   image_tensor_desc_t desc = plain_desc(4, 16, 1);
   desc.bpp = {1, 2};
   return desc;
 }
 
-image_tensor_desc_t without_channels() {
-  image_tensor_desc_t desc = padded_desc(kPlanar);
+image_tensor_desc_t without_channels(image_tensor_depth_layout_t depth_layout = kPlanar) {
+  image_tensor_desc_t desc = padded_desc(depth_layout);
   desc.shape.depth = 0;
   return desc;
 }
@@ -79,8 +88,10 @@ const LayoutCase kLayouts[] = {
     {"Planar", padded_desc(kPlanar), 3, 32, 34, 512, 1474, {16, 10, {1, 1}, 32, 10}},
     // Scanlines 20 x stride 128 = 2560 per plane; the last plane ends at its 20th row.
     {"Manual", with_manual_layout(), 3, 128, 130, 2560, 130 + 2560 * 3, {16, 10, {1, 1}, 128, 20}},
+    {"LeastManual", with_least_manual_layout(), 1, 60, 66, 896, 846, {48, 10, {1, 1}, 60, 13}},
     {"HalfByteSamples", with_half_byte_samples(), 1, 8, 0, 32, 32, {16, 4, {1, 2}, 8, 4}},
     {"NoChannels", without_channels(), 0, 32, 0, 512, 0, {16, 10, {1, 1}, 32, 10}},
+    {"NoChannelsPacked", without_channels(kPacked), 0, 0, 0, 0, 0, {0, 10, {1, 1}, 0, 10}},
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
@@ -326,6 +337,7 @@ TEST_P(TensorWrap, IsRefusedAndHasNoRecommendedSize) {
   EXPECT_THAT(log.take(), ElementsAre(testing::HasSubstr(GetParam().line)));
   if (!GetParam().has_size) {
     EXPECT_EQ(image_tensor_desc_get_recommended_buf_size(&GetParam().desc), 0u);
+    EXPECT_EQ(image_tensor_desc_get_stride(&GetParam().desc), 0u);
   }
 }
 
