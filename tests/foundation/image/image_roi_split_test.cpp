@@ -148,6 +148,7 @@ const Formats kFormats[] = {
     // One luma-only image: luma is composed, the output's chroma is left alone.
     {"Nv12YIntoNv12", IMAGE_FMT_NV12_Y, IMAGE_FMT_NV12, IMAGE_FMT_NV12, false},
     {"Nv12IntoNv21Y", IMAGE_FMT_NV12, IMAGE_FMT_NV12, IMAGE_FMT_NV21_Y, false},
+    {"Nv12WithNv12YOutOfRoi", IMAGE_FMT_NV12, IMAGE_FMT_NV12_Y, IMAGE_FMT_NV12, false},
 };
 
 void PrintTo(const Formats& formats, std::ostream* os) { *os << formats.name; }
@@ -345,9 +346,10 @@ TEST_F(RoiSplitRefusal, CornersBeyondThePicture) {
 
 TEST_F(RoiSplitRefusal, ChromaOfTwoFormats) {
   Picture nv21{IMAGE_FMT_NV21, 64, 32, 64, 4};
-  expect_refused(nv21.image(), out_roi_.image(), &p_, out_.image(),
-                 "image_roi_split: Input and output formats must match when processingthe Chroma "
-                 "plane\n");
+  const std::string line =
+      "image_roi_split: Input and output formats must match when processingthe Chroma plane\n";
+  expect_refused(nv21.image(), out_roi_.image(), &p_, out_.image(), line);
+  expect_refused(in_roi_.image(), nv21.image(), &p_, out_.image(), line);
 }
 
 TEST_F(RoiSplitRefusal, ImageWithoutAddress) {
@@ -356,7 +358,10 @@ TEST_F(RoiSplitRefusal, ImageWithoutAddress) {
       .fd = 3, .ptr = nullptr, .size = image_fmt_desc_get_total_plane_size(&desc)};
   image_t unmapped;
   ASSERT_EQ(image_init(&unmapped, &desc, &fd_only), 0);
-  expect_refused(&unmapped, out_roi_.image(), &p_, out_.image(), "image_roi_split: Null args\n");
+  const std::string line = "image_roi_split: Null args\n";
+  expect_refused(&unmapped, out_roi_.image(), &p_, out_.image(), line);
+  expect_refused(in_roi_.image(), &unmapped, &p_, out_.image(), line);
+  expect_refused(in_roi_.image(), out_roi_.image(), &p_, &unmapped, line);
 }
 
 // Descriptors of a caller's own, whose planes are narrower or shorter than the picture that they
