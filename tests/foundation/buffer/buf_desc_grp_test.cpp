@@ -282,6 +282,7 @@ TEST(BufDescGrp, FailedUnmapStopsAndLeavesTheRestForARetry) {
     EXPECT_EQ(buf_desc_grp_unmap_range(&group.grp, 2, 3), -1);
   }
   EXPECT_EQ(buf_desc_grp_unmap_range(&group.grp, 2, 2), 0);
+  EXPECT_EQ(buf_desc_grp_unmap_range(&group.grp, 4, 4), 0);  // Empty, though beyond the group.
   EXPECT_EQ(buf_desc_grp_unmap_range(&group.grp, 1, 4), 1);  // Beyond the group: nothing.
   EXPECT_THAT(group.mapped(), ElementsAre(-1, 1, 1));
   EXPECT_EQ(buf_desc_grp_unmap(&group.grp), 0);

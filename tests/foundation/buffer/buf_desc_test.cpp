@@ -186,9 +186,10 @@ TEST(BufDesc, HeapAlignmentIsZeroOrAPowerOfTwo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.alignment);
     const HeapWatch heap;
-    buf_desc_t desc;
+    buf_desc_t desc{.fd = 3, .ptr = nullptr, .size = 1};  // Not null, so that a refusal shows.
     EXPECT_EQ(buf_desc_heap_aligned_alloc_init(&desc, 100, c.alignment), c.result);
     EXPECT_EQ(heap.allocations(), c.result == 0 ? 1u : 0u);
+    EXPECT_EQ(buf_desc_is_null(&desc), c.result);
     if (c.result == 0) {
       EXPECT_EQ(desc.size, 100u);
       EXPECT_EQ(desc.fd, -1);
