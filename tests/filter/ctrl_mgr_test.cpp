@@ -18,6 +18,26 @@ using Manager = mcnr_algo_main_ctrl_mgr_t;
 constexpr uint32_t kManualBlend = 60;
 constexpr uint32_t kLevelBlend = 10;
 
+// The first entries given, then `rest`.
+std::vector<uint8_t> table_starting(std::initializer_list<uint8_t> head, uint8_t rest = 0) {
+  std::vector<uint8_t> table(MCNR_GAUSSIAN_LUT_SIZE, rest);
+  std::copy(head.begin(), head.end(), table.begin());
+  return table;
+}
+
+// Variances and their tables, rising; level n of the automatic controls has row n's.
+const struct {
+  uint32_t gauss_var;
+  std::vector<uint8_t> table;
+} kTables[] = {
+    {1, table_starting({64})},
+    {100, table_starting({64, 38, 8})},
+    {271, table_starting({64, 59, 48, 34, 21, 11, 5, 2})},
+    {400, table_starting({64, 62, 56, 48, 38, 29, 20, 13, 8, 5, 2, 1})},
+    // So wide that every weight lies just below 64, which truncates it to 63 up to the last.
+    {2'000'000'000, table_starting({64}, 63)},
+};
+
 mcnr_algo_ctrls_t auto_ctrls() {
   mcnr_algo_ctrls_t ctrls{};
   ctrls.mode = MCNR_ALGO_CTRLS_MODE_AUTO;
@@ -36,7 +56,7 @@ mcnr_algo_ctrls_t auto_ctrls() {
                          &ctrls.chroma_blend_medlo, &ctrls.chroma_blend_medhi,
                          &ctrls.chroma_blend_auto_max};
   for (uint32_t level = 0; level < 5; ++level) {
-    *vars[level] = 271;
+    *vars[level] = kTables[level].gauss_var;
     *lumas[level] = kLevelBlend + level;
     *chromas[level] = kLevelBlend + level + 20;
   }
@@ -45,13 +65,6 @@ mcnr_algo_ctrls_t auto_ctrls() {
 
 std::vector<uint8_t> table_of(const Manager& mgr) {
   return {std::begin(mgr.gaussian_lut), std::end(mgr.gaussian_lut)};
-}
-
-// The first entries given, then zeros.
-std::vector<uint8_t> table_starting(std::initializer_list<uint8_t> head) {
-  std::vector<uint8_t> table(MCNR_GAUSSIAN_LUT_SIZE, 0);
-  std::copy(head.begin(), head.end(), table.begin());
-  return table;
 }
 
 class CtrlMgrTest : public testing::Test {
@@ -70,16 +83,7 @@ class CtrlMgrTest : public testing::Test {
 };
 
 TEST(GaussianLut, FollowsTheVariance) {
-  const struct {
-    uint32_t gauss_var;
-    std::vector<uint8_t> table;
-  } cases[] = {
-      {271, table_starting({64, 59, 48, 34, 21, 11, 5, 2})},
-      {100, table_starting({64, 38, 8})},
-      {400, table_starting({64, 62, 56, 48, 38, 29, 20, 13, 8, 5, 2, 1})},
-      {1, table_starting({64})},
-  };
-  for (const auto& [gauss_var, table] : cases) {
+  for (const auto& [gauss_var, table] : kTables) {
     Manager mgr;
     mcnr_algo_main_ctrl_mgr_init(&mgr);
     mcnr_algo_ctrls_t ctrls = auto_ctrls();
@@ -116,6 +120,12 @@ TEST_F(CtrlMgrTest, MeasuresTheNoiseInTenthsPerPixel) {
   EXPECT_EQ(mgr_.curr_frame_sad, 1u);
   ASSERT_EQ(measure(1, 207'360 * 25 + kTenthPerPixel / 2), MCNR_OK);  // Rounds to nearest.
   EXPECT_EQ(mgr_.curr_frame_sad, 26u);
+
+  // The measure adds 5 to the half divisor, which shows on a small frame: 110 tenths over 32
+  // pixels, 3.44 a pixel, give 4.
+  const mcnr_algo_main_update_params_t small{11, 16, 2};
+  ASSERT_EQ(mcnr_algo_main_ctrl_mgr_update(&mgr_, &small, &ctrls_, 1), MCNR_OK);
+  EXPECT_EQ(mgr_.curr_frame_sad, 4u);
 }
 
 // Ten times this SAD wraps at 32 bits to a small number, which would read as a clean frame.
@@ -193,6 +203,21 @@ TEST_F(CtrlMgrTest, AutomaticModeLoadsTheStrengthOfTheMeasuredLevel) {
   mcnr_algo_main_ctrl_mgr_update_ctrls(&mgr_, &ctrls_);
   EXPECT_EQ(mgr_.curr_noise_level, 4u);
   EXPECT_EQ(mgr_.luma_blend, kLevelBlend + 4);
+}
+
+// Each level has a strength of its own, loaded at a sequence's first measured frame, level 0 too,
+// though a cleared manager's level is 0 already.
+TEST_F(CtrlMgrTest, EachLevelLoadsItsOwnStrength) {
+  constexpr uint32_t kAverages[] = {10, 25, 30, 40, 60};  // Of levels 0 to 4.
+  for (uint32_t level = 0; level < 5; ++level) {
+    ASSERT_EQ(mcnr_algo_main_ctrl_mgr_init(&mgr_), MCNR_OK);
+    mcnr_algo_main_ctrl_mgr_update_ctrls(&mgr_, &ctrls_);
+    ASSERT_EQ(measure(1, kAverages[level] * kTenthPerPixel), MCNR_OK);
+    EXPECT_EQ(mgr_.curr_noise_level, level);
+    EXPECT_EQ(mgr_.luma_blend, kLevelBlend + level) << "level " << level;
+    EXPECT_EQ(mgr_.chroma_blend, kLevelBlend + level + 20) << "level " << level;
+    EXPECT_THAT(table_of(mgr_), ElementsAreArray(kTables[level].table)) << "level " << level;
+  }
 }
 
 TEST_F(CtrlMgrTest, ManualModeMeasuresButKeepsTheStrength) {
