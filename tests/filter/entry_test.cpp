@@ -113,6 +113,16 @@ const Breakage kBreakages[] = {
      },
      MCNR_ERR,
      {"Odd frame size\n"}},
+    {"an odd height throughout",
+     [](Params& p) {
+       for (const image_t* image :
+            {p.in_curr, p.in_iir, p.out_iir, static_cast<const image_t*>(p.out)}) {
+         desc_of(image).height = 127;
+       }
+       desc_of(p.in_curr_ds).height = desc_of(p.in_iir_ds).height = 31;
+     },
+     MCNR_ERR,
+     {"Odd frame size\n"}},
     {"a current frame without an address",
      [](Params& p) { const_cast<image_t*>(p.in_curr)->buf_desc.ptr = nullptr; },
      MCNR_ERR,
@@ -137,6 +147,10 @@ const Breakage kBreakages[] = {
      [](Params& p) { desc_of(p.in_iir_ds).width = 65; },
      MCNR_ERR,
      {"Unexpected width: 65\n", "Invalid iir ds image\n"}},
+    {"a recursive quarter too low",
+     [](Params& p) { desc_of(p.in_iir_ds).height = 31; },
+     MCNR_ERR,
+     {"Unexpected height: 31\n", "Invalid iir ds image\n"}},
     {"a field a column short",
      [](Params& p) { const_cast<mv_field_t*>(p.mv_field)->width = 7; },
      MCNR_ERR,
@@ -167,8 +181,8 @@ const Breakage kBreakages[] = {
      MCNR_ERR,
      {"Planes do not hold the picture\n", "Invalid in iir image\n"}},
     // Weights are in 64ths: beyond 64 the vector form's lanes would overflow.
-    {"a table weight above 64",
-     [](Params& p) { p.gaussian_lut[9] = 65; },
+    {"the last table weight above 64",
+     [](Params& p) { p.gaussian_lut[MCNR_GAUSSIAN_LUT_SIZE - 1] = 65; },
      MCNR_ERR,
      {"Gaussian lut weight above 64\n"}},
     {"a luma blend above 64",
@@ -227,17 +241,20 @@ TEST(FilterEntry, RefusesAThreadCountWhoseScratchSizeWouldWrap) {
 }
 
 // Blocks that just meet the rules pass and are filtered as the scalar form filters them. A last
-// partial block of 16 columns or rows needs no vector of its own.
+// partial block of 16 columns or rows needs no vector of its own, and quarter-size images are
+// rounded down. The field's last vector ends at a guard page: neither form reads beyond it.
 TEST(FilterEntry, FiltersABlockThatJustMeetsTheRules) {
-  for (const auto& [width, height] : {std::pair{256u, 128u}, {272u, 144u}}) {
+  for (const auto& [width, height] : {std::pair{256u, 128u}, {272u, 144u}, {258u, 130u}}) {
     EntryCall call{width, height};
-    call.frames.field.width = width / 32;
-    call.frames.field.height = height / 32;
+    const uint32_t columns = width / 32, rows = height / 32;
+    GuardedBuffer vectors{columns * rows * sizeof(mv_t)};
+    call.frames.field = {columns, rows, columns, reinterpret_cast<mv_t*>(vectors.data())};
     call.params.scratch_size =
         mcnr_algo_main_ds_sad_32x32_get_scratch_size(width, height, kWorkers);
     std::mt19937 random{width};
-    for (mv_t& mv : call.frames.vectors) {
-      mv = {static_cast<int8_t>(random() % 33 - 16), static_cast<int8_t>(random() % 33 - 16)};
+    for (uint32_t i = 0; i < columns * rows; ++i) {
+      call.frames.field.ptr[i] = {static_cast<int8_t>(random() % 33 - 16),
+                                  static_cast<int8_t>(random() % 33 - 16)};
     }
 
     ASSERT_EQ(mcnr_algo_main_ds_sad_32x32(&call.params), MCNR_OK) << width << "x" << height;
@@ -245,6 +262,16 @@ TEST(FilterEntry, FiltersABlockThatJustMeetsTheRules) {
     ASSERT_EQ(mcnr_algo_main_ds_sad_32x32_ref(&call.params), MCNR_OK);
     EXPECT_EQ(vector_form, call.written()) << width << "x" << height;
   }
+}
+
+// A frame without rows passes, and the vector form filters nothing of it: the outputs, empty
+// between guard pages, are not touched, and the frame SAD is 0.
+TEST(FilterEntry, FiltersAFrameWithoutRows) {
+  EntryCall call{256, 0};
+  mv_t none{};  // The field has no row, but an address.
+  call.frames.field.ptr = &none;
+  ASSERT_EQ(mcnr_algo_main_ds_sad_32x32(&call.params), MCNR_OK);
+  EXPECT_EQ(call.frames.frame_sad, 0u);
 }
 
 // The bytes of an image's picture, which its planes may exceed: luma rows, then chroma rows.
