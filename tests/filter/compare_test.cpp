@@ -216,8 +216,9 @@ class Frames {
   }
 
   // Every phase pair in turn within the search range, or further. Every third column repeats the
-  // vector of the row above, and the column after it that of its left: blocks there have one
-  // vector for both candidates, two of them side by side.
+  // vector of the row above, and the column after it that of its left, or one that differs from it
+  // in one part: blocks there have one vector for both candidates, two of them side by side, the
+  // same or not.
   void make_vectors(Case::Vectors kind) {
     const size_t stride = field_stride();
     constexpr int kEnds[] = {-128, -127, -97, -49, 49, 97, 126, 127};
@@ -230,7 +231,12 @@ class Frames {
       }
       vectors_[i] = {static_cast<int8_t>(x), static_cast<int8_t>(y)};
       if (i >= stride && i % stride % 3 == 0) vectors_[i] = vectors_[i - stride];
-      if (i % stride % 3 == 1) vectors_[i] = vectors_[i - 1];
+      if (i % stride % 3 == 1) {
+        vectors_[i] = vectors_[i - 1];
+        const size_t pair = i % stride / 3;
+        if (pair % 3 == 1) vectors_[i].y = static_cast<int8_t>(vectors_[i].y ^ 1);
+        if (pair % 3 == 2) vectors_[i].x = static_cast<int8_t>(vectors_[i].x ^ 1);
+      }
     }
   }
 
@@ -338,7 +344,9 @@ class FilterDriverTest : public testing::Test {
   void SetUp() override { ASSERT_EQ(mcnr_thread_pool_init(&pool_, kPoolThreads, nullptr, 0), 0); }
   void TearDown() override { mcnr_thread_pool_destroy(&pool_); }
 
-  uint32_t run(uint32_t threads, TightImage& out, TightImage& out_iir) {
+  // On the fixture's pool unless another is given.
+  uint32_t run(uint32_t threads, TightImage& out, TightImage& out_iir,
+               mcnr_thread_pool_t* pool = nullptr) {
     scratch_size_ = mcnr_algo_main_ds_sad_32x32_zsu_get_scratch_size(kCase.width, kCase.height, 8);
     scratch_ = std::make_unique<GuardedBuffer>(scratch_size_);
     return frames_.run(
@@ -346,7 +354,7 @@ class FilterDriverTest : public testing::Test {
           result_ = mcnr_algo_main_ds_sad_32x32_zsu(params);
           return MCNR_OK;
         },
-        out, out_iir, {scratch_->data(), scratch_size_, threads, &pool_});
+        out, out_iir, {scratch_->data(), scratch_size_, threads, pool ? pool : &pool_});
   }
 
   static constexpr Case kCase{264, 130, 0, 0, Case::kInReach, 3};
@@ -358,7 +366,7 @@ class FilterDriverTest : public testing::Test {
   int result_ = -1;
 };
 
-TEST_F(FilterDriverTest, RefusesNoThreadsAndNoParameters) {
+TEST_F(FilterDriverTest, RefusesNoThreadsAndNoParametersAndPassesOnThePoolsRefusal) {
   TightImage out{kCase.width, kCase.height, 1}, out_iir{kCase.width, kCase.height, 2};
   const std::vector<uint8_t> untouched = out.plane(kY);
   EXPECT_EQ(run(0, out, out_iir), 0xdead'beef);
@@ -367,6 +375,14 @@ TEST_F(FilterDriverTest, RefusesNoThreadsAndNoParameters) {
   EXPECT_THAT(log_.take(),
               testing::Contains(testing::HasSubstr("At least one thread is required to run.\n")));
   EXPECT_EQ(mcnr_algo_main_ds_sad_32x32_zsu(nullptr), MCNR_ERR_NULL_ARG);
+
+  // A pool without workers refuses the work, whose result is the driver's, with nothing written.
+  mcnr_thread_pool_t empty{};
+  EXPECT_EQ(run(1, out, out_iir, &empty), 0xdead'beef);
+  EXPECT_EQ(result_, MCNR_ERR);
+  EXPECT_EQ(out.plane(kY), untouched);
+  EXPECT_THAT(log_.take(), testing::Contains(testing::HasSubstr(
+                               "Unable to execute MCNR DS task on the thread pool, ret: 1\n")));
 }
 
 TEST_F(FilterDriverTest, TakesNoMoreThreadsThanThePoolHas) {
