@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "engine/algo_fixtures.h"
@@ -16,6 +17,7 @@
 #include "support/heap_watch.h"
 #include "support/log_capture.h"
 #include "support/machine.h"
+#include "support/thread_count.h"
 
 namespace mcnr::test {
 namespace {
@@ -176,18 +178,24 @@ TEST(AlgoOpen, RefusesMoreUnitsThanThePoolHasWorkers) {
 }
 
 // Each call that starting the pool makes fails in turn: open returns the pool's failure, leaves no
-// block on the heap and the open before it in place, and the next open works.
+// block on the heap, no worker, and the resolution and filter scratch of the open before it, and
+// the next open works. Close ends the workers.
 TEST(AlgoOpen, SurvivesEveryFailureOfThePool) {
   constexpr int kUnits = 3;
+  const int threads = count_threads();
   OpenAlgo algo{320, 192, kUnits};
   mcnr_algo_close(&algo.ctx);
+  EXPECT_TRUE(threads_back_to(threads));
   const std::string_view kFunctions[] = {"nuko_thread_create", "nuko_thread_get_priority", "malloc",
                                          "calloc", "memalign"};
   // Which of these a block comes from is the compiler's choice: it may turn one into another.
   const std::string_view kHeapFunctions[] = {"malloc", "calloc", "memalign"};
   int failures = 0;
   int heap_failures = 0;
-  uint32_t opened_width = 320;  // Of the last open that succeeded.
+  const auto opened = [&ctx = algo.ctx] {
+    return std::tuple{ctx.width, ctx.core_algo_scratch, ctx.core_algo_scratch_size};
+  };
+  auto last_opened = opened();  // Of the last open that succeeded.
   for (const std::string_view function : kFunctions) {
     int calls_before = 0;
     for (;; ++calls_before) {
@@ -200,15 +208,17 @@ TEST(AlgoOpen, SurvivesEveryFailureOfThePool) {
       fault.reset();
       if (!struck) {
         ASSERT_EQ(ret, MCNR_OK);
-        opened_width = 256;
+        last_opened = opened();
         mcnr_algo_close(&algo.ctx);
+        EXPECT_TRUE(threads_back_to(threads));
         break;
       }
       ++failures;
       EXPECT_EQ(ret, MCNR_ERR);
       EXPECT_THAT(log.take(), testing::Contains("Unable to initialize thread pool\n"));
       EXPECT_EQ(heap.live_blocks(), 0u);
-      EXPECT_EQ(algo.ctx.width, opened_width);
+      EXPECT_TRUE(threads_back_to(threads));
+      EXPECT_EQ(opened(), last_opened);
     }
     if (std::ranges::find(kHeapFunctions, function) != std::end(kHeapFunctions)) {
       heap_failures += calls_before;

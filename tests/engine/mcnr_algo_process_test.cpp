@@ -279,12 +279,21 @@ TEST_F(AlgoFrame, RefusesWhatBreaksTheRules) {
       {"grid of 6", 1, true, &in_.image, &out_.image,
        [](MotionInfo& m) { m.reinit(MBI_FMT_OFE_DUNE_8x8_MV, 6, 16); }, MCNR_ERR_INVALID_INPUT,
        kMbi},
+      {"grid of 6 rows", 1, true, &in_.image, &out_.image,
+       [](MotionInfo& m) { m.reinit(MBI_FMT_OFE_DUNE_8x8_MV, 32, 6); }, MCNR_ERR_INVALID_INPUT,
+       kMbi},
       {"statistics only", 1, true, &in_.image, &out_.image,
        [](MotionInfo& m) { m.reinit(MBI_FMT_OFE_DUNE_8x8_STATS, 32, 16); }, MCNR_ERR_INVALID_INPUT,
        kMbi},
       {"records off the boundary", 1, true, &in_.image, &out_.image,
        [](MotionInfo& m) { m.reinit(MBI_FMT_OFE_DUNE_8x8_MV, 32, 16, 64); }, MCNR_ERR_INVALID_INPUT,
        kMbi},
+      {"records known only by a file descriptor", 1, true, &in_.image, &out_.image,
+       [](MotionInfo& m) {
+         m.mbi.buf_desc.fd = 3;
+         m.mbi.buf_desc.ptr = nullptr;
+       },
+       MCNR_ERR_INVALID_INPUT, kMbi},
       {"grid narrower than the frame", 1, true, &in_.image, &out_.image,
        [](MotionInfo& m) { m.reinit(MBI_FMT_OFE_DUNE_8x8_MV, 28, 16); }, MCNR_ERR,
        "mbi_parser_process_DUNE: MV width 28 is too narrow for frame width 256\n"},
