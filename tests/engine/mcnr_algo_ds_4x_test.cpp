@@ -152,16 +152,21 @@ TEST_P(Ds4x, TwoAtOnceEqualTheirFormula) {
   }
 }
 
+// From each input format that the formula's test does not take.
 TEST_P(Ds4x, KeepsAConstant) {
   constexpr uint32_t kWidth = 264;
   constexpr uint32_t kHeight = 12;
   Pool pool{2};
-  GuardedImage in{image_fmt_nv12_y_get_desc, kWidth, kHeight, kWidth, kHeight, 1};
-  GuardedImage out{image_fmt_nv21_y_get_desc, kWidth / kScale,  kHeight / kScale,
-                   kWidth / kScale,           kHeight / kScale, 2};
-  for (uint32_t y = 0; y < kHeight; ++y) std::memset(in.luma() + y * kWidth, 0xc3, kWidth);
-  ASSERT_EQ(mcnr_algo_ds_4x(&in.image, &out.image, &pool.pool), 0);
-  EXPECT_EQ(out.bytes(), std::vector<uint8_t>(out.bytes().size(), 0xc3));
+  for (const GuardedImage::Builder build :
+       {image_fmt_nv12_y_get_desc, image_fmt_nv21_get_desc, image_fmt_nv21_y_get_desc}) {
+    GuardedImage in{build, kWidth, kHeight, kWidth, kHeight, 1};
+    SCOPED_TRACE(testing::Message() << "format " << in.image.base.fmt_desc.fmt);
+    GuardedImage out{image_fmt_nv21_y_get_desc, kWidth / kScale,  kHeight / kScale,
+                     kWidth / kScale,           kHeight / kScale, 2};
+    for (uint32_t y = 0; y < kHeight; ++y) std::memset(in.luma() + y * kWidth, 0xc3, kWidth);
+    ASSERT_EQ(mcnr_algo_ds_4x(&in.image, &out.image, &pool.pool), 0);
+    EXPECT_EQ(out.bytes(), std::vector<uint8_t>(out.bytes().size(), 0xc3));
+  }
 }
 
 int yuv444_planar(uint32_t width, uint32_t height, uint32_t stride, uint32_t scanlines,
@@ -246,9 +251,13 @@ TEST(Ds4xChecks, RefusesAnyOtherPair) {
   EXPECT_THAT(log.take(),
               ElementsAre("mcnr_algo_ds_4x: Invalid scaling 0x4 to 1073741824x1 requested\n"));
 
-  EXPECT_EQ(mcnr_algo_ds_4x(nullptr, &out.image, &pool.pool), 1);
-  EXPECT_EQ(mcnr_algo_ds_4x(&in.image, nullptr, &pool.pool), 1);
-  EXPECT_EQ(mcnr_algo_ds_4x(&in.image, &out.image, nullptr), 1);
+  // Null arguments beside a valid pair, refused without a line.
+  GuardedImage valid_in{image_fmt_nv12_get_desc, 256, 128, 256, 128, 1};
+  GuardedImage valid_out{image_fmt_nv12_y_get_desc, 64, 32, 64, 32, 2};
+  EXPECT_EQ(mcnr_algo_ds_4x(nullptr, &valid_out.image, &pool.pool), 1);
+  EXPECT_EQ(mcnr_algo_ds_4x(&valid_in.image, nullptr, &pool.pool), 1);
+  EXPECT_EQ(mcnr_algo_ds_4x(&valid_in.image, &valid_out.image, nullptr), 1);
+  EXPECT_THAT(log.take(), testing::IsEmpty());
 }
 
 // A pool still busy with an earlier job refuses the worker's half: nothing runs.
