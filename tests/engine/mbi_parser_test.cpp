@@ -162,6 +162,9 @@ TEST(MbiParserChecks, RefusesWhatItCannotRead) {
       // Its line pairs would step 16 records through a buffer of 4 x 16.
       {"grid too narrow", MBI_FMT_OFE_DUNE_8x8_MV, 4, 4, 4, 4, 64, 64,
        "mbi_parser_process_DUNE: MV width 4 is too narrow for frame width 64\n"},
+      // One unit of 16 pixels short: its second line pair would end 16 bytes past the grid.
+      {"grid a unit too narrow", MBI_FMT_OFE_DUNE_8x8_MV, 4, 4, 4, 4, 48, 64,
+       "mbi_parser_process_DUNE: MV width 4 is too narrow for frame width 48\n"},
       {"buffer smaller than the grid", MBI_FMT_OFE_DUNE_8x8, 4, 4, 4, 4, 32, 63,
        "mbi_parser_process_DUNE: MBI buffer of 63 bytes is smaller than its 4x4 grid\n"},
   };

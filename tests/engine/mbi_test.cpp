@@ -80,7 +80,7 @@ TEST(MbiFmt, RefusesWhatItCannotDescribe) {
       {"negative code", -1, 256, 128},
       // Sizes of 4 GiB and more would wrap to small ones.
       {"optical flow of 4 GiB", MBI_FMT_OFE_DUNE_8x8_MV, UINT32_MAX, UINT32_MAX},
-      {"statistics of 4 GiB", MBI_FMT_OFE_DUNE_8x8_STATS, 1u << 20, 1u << 19},
+      {"statistics of 4 GiB", MBI_FMT_OFE_DUNE_8x8_STATS, 1u << 18, 1u << 17},
       {"estimator of 4 GiB", MBI_FMT_KAD_8x8, UINT32_MAX, UINT32_MAX},
   };
   for (const auto& c : cases) {
