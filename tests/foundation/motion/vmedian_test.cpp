@@ -26,8 +26,8 @@ TEST(FindMedian, KnownValues) {
   for (const auto& c : cases) {
     EXPECT_EQ(find_median(c.values.data(), c.values.size()), c.median) << c.values.size();
   }
-  const int16_t value = 4;
-  for (const int n : {0, -1, 17}) EXPECT_EQ(find_median(&value, n), 0) << n;
+  const std::vector<int16_t> fours(17, 4);
+  for (const int n : {0, -1, 17}) EXPECT_EQ(find_median(fours.data(), n), 0) << n;
   EXPECT_EQ(find_median(nullptr, 1), 0);
 }
 
