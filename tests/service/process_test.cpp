@@ -16,6 +16,7 @@ namespace {
 
 using testing::Contains;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 
 constexpr uint16_t kWidth = 256;
 constexpr uint16_t kHeight = 128;
@@ -45,12 +46,22 @@ TEST_F(Process, RunsASequenceOneFrameBehind) {
   clean.paint(0, 0);
 
   LogCapture log{LogCapture::kEverything};
+  // The output group holds every buffer it may, and each is described by the input's attribute
+  // of the same place.
   FrameGroup out{0, 0};
   out.add(output_);
-  out.desc.bufferattributes[0] = {};
+  std::vector<uint8_t> spare(16);
+  while (out.desc.pixel_dataLen < VPP_SVC_MAX_BUFFERS) out.add(spare.data(), 16);
+  for (vpp_svc_buffer_attribute_t& attr : out.desc.bufferattributes) attr = {.index = 9};
   FrameGroup ab{kWidth, kHeight};
   ab.add(a_).add(b_);
   ab.desc.fieldformat = 3;
+  for (uint32_t i = 0; i < VPP_SVC_MAX_BUFFERS; ++i) {
+    vpp_svc_buffer_attribute_t& attr = ab.desc.bufferattributes[i];
+    attr.offset = 5;
+    attr.plane_stride[3] = 10 + i;
+    attr.plane_sizebytes[3] = 20 + i;
+  }
   ASSERT_EQ(process(ab, out), 0);
   EXPECT_EQ(context_.state, 1u);
   EXPECT_EQ(output_.bytes, a_.bytes);
@@ -63,6 +74,14 @@ TEST_F(Process, RunsASequenceOneFrameBehind) {
   EXPECT_EQ(out.desc.bufferattributes[0].index, 0u);
   EXPECT_EQ(out.desc.bufferattributes[0].plane_stride[0], kWidth);
   EXPECT_EQ(out.desc.bufferattributes[0].plane_sizebytes[0], uint32_t{kWidth} * kHeight);
+  for (uint32_t i = 0; i < VPP_SVC_MAX_BUFFERS; ++i) {
+    const vpp_svc_buffer_attribute_t& attr = out.desc.bufferattributes[i];
+    const vpp_svc_buffer_attribute_t& from = ab.desc.bufferattributes[i];
+    EXPECT_EQ(attr.index, i);
+    EXPECT_EQ(attr.offset, 0u);
+    EXPECT_THAT(attr.plane_stride, ElementsAreArray(from.plane_stride)) << i;
+    EXPECT_THAT(attr.plane_sizebytes, ElementsAreArray(from.plane_sizebytes)) << i;
+  }
   EXPECT_EQ(out.raw[0].user_dataLen, static_cast<int>(output_.bytes.size()));
 
   FrameGroup bc{kWidth, kHeight};
@@ -72,8 +91,10 @@ TEST_F(Process, RunsASequenceOneFrameBehind) {
   EXPECT_THAT(log.take(), Contains(kName + ": input_bufs to be consumed : 1\n"));
   EXPECT_LT(output_.luma_distance(clean), b_.luma_distance(clean));
 
+  // A buffer that the group does not count as a frame brings none.
   FrameGroup last{kWidth, kHeight};
-  last.add(c_);
+  last.add(c_).add(a_);
+  last.desc.numbuffers = 1;
   ASSERT_EQ(process(last, out), 0);
   EXPECT_EQ(context_.state, 0u);
   EXPECT_THAT(log.take(), Contains(kName + ": state will go to reset\n"));
@@ -102,6 +123,17 @@ TEST_F(Process, PassesALoneFrameThroughBeforeASequence) {
   EXPECT_THAT(log.take(),
               ElementsAre(kName + ": 1 buffer received but core mcnr is uninitialized\n"));
   EXPECT_EQ(short_output[0], 7);
+
+  // A longer output takes the input's bytes, and no more than its buffer holds.
+  std::vector<uint8_t> input = a_.bytes, long_output(a_.bytes.size() + 64, 7);
+  input.resize(long_output.size(), 9);
+  FrameGroup lone{kWidth, kHeight};
+  lone.add(input.data(), static_cast<int>(a_.bytes.size()));
+  FrameGroup longer{kWidth, kHeight};
+  longer.add(long_output.data(), static_cast<int>(long_output.size()));
+  EXPECT_EQ(process(lone, longer), 0);
+  EXPECT_TRUE(std::equal(a_.bytes.begin(), a_.bytes.end(), long_output.begin()));
+  EXPECT_EQ(std::count(long_output.begin() + a_.bytes.size(), long_output.end(), 7), 64);
 }
 
 // Frame groups that the binding cannot read as they say: each once crashed it or read past
@@ -178,6 +210,8 @@ TEST_F(Process, RefusesFramesThatCannotBeDescribed) {
        kName + ": unable to generate input image 1\n"},
       {"other size", [](FrameGroup& in) { in.desc.height = 126; }, PLX_EFAILED,
        kName + ":    bufferdata_in (h, w) = (126, 256)\n"},
+      {"other width", [](FrameGroup& in) { in.desc.width = 320; }, PLX_EFAILED,
+       kName + ":    bufferdata_in (h, w) = (128, 320)\n"},
   };
   for (const auto& c : kCases) {
     FrameGroup in{kWidth, kHeight};
@@ -211,6 +245,50 @@ TEST_F(Process, AppliesControlsOnlyWhenAskedTo) {
 
   params_.mode = NR_MODE_MANUAL;
   EXPECT_EQ(process(ab, out), 0);
+}
+
+// Only the rectangle is filtered, and the line along its border has the context's width and
+// colour, its chroma bytes in the frame's order.
+TEST_F(Process, FiltersTheRectangleAndDrawsItsBorder) {
+  constexpr int kX0 = 64, kY0 = 32, kX1 = 192, kY1 = 96;
+  constexpr uint8_t kY = 235, kU = 100, kV = 200;
+  context_.gen_params = {.roi_en = 1,
+                         .roi_x_tl = kX0,
+                         .roi_y_tl = kY0,
+                         .roi_x_br = kX1,
+                         .roi_y_br = kY1,
+                         .transit_reg_wid = 4,
+                         .transit_reg_yval = kY,
+                         .transit_reg_c1val = kU,
+                         .transit_reg_c2val = kV};
+  a_.paint(0);
+  b_.paint(1);
+  FrameGroup ab{kWidth, kHeight};
+  ab.add(a_).add(b_);
+  FrameGroup last{kWidth, kHeight};
+  last.add(b_);
+  FrameGroup out{kWidth, kHeight};
+  out.add(output_);
+  ASSERT_EQ(process(ab, out), 0);
+  ASSERT_EQ(process(last, out), 0);  // B, filtered.
+
+  const auto luma = [&](int x, int y) { return output_.bytes[size_t(y) * kWidth + x]; };
+  const auto colour = [&](int x, int y) {
+    const size_t chroma = size_t(kWidth) * kHeight + size_t(y / 2) * kWidth + (x & ~1);
+    return std::vector<int>{luma(x, y), output_.bytes[chroma], output_.bytes[chroma + 1]};
+  };
+  // Half of the line lies inside the rectangle, half outside.
+  for (int y = kY0 - 2; y < kY0 + 2; ++y) EXPECT_THAT(colour(128, y), ElementsAre(kY, kU, kV)) << y;
+  EXPECT_THAT(colour(128, kY1), ElementsAre(kY, kU, kV));
+  EXPECT_THAT(colour(kX0, 64), ElementsAre(kY, kU, kV));
+  EXPECT_THAT(colour(kX1, 64), ElementsAre(kY, kU, kV));
+  EXPECT_NE(luma(128, kY0 + 2), kY);
+  // Outside the rectangle and its line the frame is B as it came.
+  const size_t above = size_t(kY0 - 2) * kWidth, below = size_t(kY1 + 2) * kWidth;
+  const size_t luma_bytes = size_t(kWidth) * kHeight;
+  EXPECT_TRUE(std::equal(b_.bytes.begin(), b_.bytes.begin() + above, output_.bytes.begin()));
+  EXPECT_TRUE(std::equal(b_.bytes.begin() + below, b_.bytes.begin() + luma_bytes,
+                         output_.bytes.begin() + below));
 }
 
 // A state that still says running where the engine holds no sequence starts one again, as the
