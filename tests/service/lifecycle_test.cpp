@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/buffer/memfd.h"
 #include "service/handle.h"
 #include "service/service_fixtures.h"
 #include "support/faults.h"
@@ -104,6 +106,19 @@ TEST(Lifecycle, RefusesNullPointers) {
   vpp_svc_get_num_tuning_params_mcnr(nullptr);
 }
 
+// A scratch buffer may come as a file descriptor alone, whose memory the engine maps.
+TEST(Lifecycle, TakesScratchByItsFileDescriptor) {
+  std::vector<std::unique_ptr<MemFd>> files;
+  Instance instance;
+  std::vector<vpp_pers_buf_t> bufs = instance.scratch.bufs;
+  for (vpp_pers_buf_t& buf : bufs) {
+    files.push_back(std::make_unique<MemFd>(buf.size));
+    buf = {.hndl = files.back()->fd(), .va = nullptr, .pa = 0, .size = buf.size, .offset = 0};
+  }
+  ASSERT_EQ(vpp_svc_set_scratch_bufs_mcnr(instance.hndl, bufs.data()), 0);
+  EXPECT_EQ(instance.open(256, 128), 0);
+}
+
 TEST(Lifecycle, CallsOutOfOrderFailAndChangeNothing) {
   Instance instance;
   LogCapture log;
@@ -143,8 +158,9 @@ TEST(Lifecycle, DeinitOfAnOpenInstanceStopsTheEngineFirst) {
     Instance warm_up;
     warm_up.start(256, 128);
   }
-  enum class Held { kScratch, kStream, kStreamInLowPowerMode };
-  for (const Held held : {Held::kStream, Held::kStreamInLowPowerMode, Held::kScratch}) {
+  enum class Held { kScratch, kStream, kStreamInLowPowerMode, kScratchOfAClosedStream };
+  for (const Held held : {Held::kStream, Held::kStreamInLowPowerMode, Held::kScratch,
+                          Held::kScratchOfAClosedStream}) {
     SCOPED_TRACE(static_cast<int>(held));
     const int threads = count_threads();
     const HeapWatch heap;
@@ -155,6 +171,9 @@ TEST(Lifecycle, DeinitOfAnOpenInstanceStopsTheEngineFirst) {
     }
     if (held == Held::kStreamInLowPowerMode) {
       ASSERT_EQ(vpp_svc_lpm_mcnr(instance->hndl, 1), 0);
+    }
+    if (held == Held::kScratchOfAClosedStream) {
+      ASSERT_EQ(vpp_svc_close_mcnr(instance->hndl, nullptr), 0);
     }
     {
       LogCapture log;
