@@ -38,6 +38,8 @@ TEST(LevelToStrengths, InterpolatesScalesAndClamps) {
   for (const auto& c : kCases) {
     EXPECT_EQ(strengths_at(c.level, default_adv_tunings), c.strengths) << c.level;
   }
+  // 3000 x 1.3 is 3899.99976 in single precision, then 38.99999; 3000 / 100 x 1.3 would be 39.
+  EXPECT_EQ(translate_high_lvl_ctrl_to_mcnr_ctrl(100, 64, 0, 30, 0, 1.3f), 38u);
   vpp_svc_mcnr_adv_tunings_t no_gain = default_adv_tunings;
   no_gain.gaussvar_gain = no_gain.lumablend_gain = no_gain.chromablend_gain = 0;
   EXPECT_EQ(strengths_at(70, no_gain), (Strengths{1, 0, 0}));
@@ -48,6 +50,8 @@ TEST(LevelToStrengths, InterpolatesScalesAndClamps) {
 TEST(LevelToStrengths, SaturatesBeyondThirtyTwoBits) {
   EXPECT_EQ(translate_high_lvl_ctrl_to_mcnr_ctrl(100, 500, 1, 42949672, 1, 65535.0f), 500u);
   EXPECT_EQ(translate_high_lvl_ctrl_to_mcnr_ctrl(100, 64, 0, 42949672, 0, 65535.0f), 64u);
+  // 2^32 exactly: 4294967200 rounds up to it, and the gain of 100 cancels the division.
+  EXPECT_EQ(translate_high_lvl_ctrl_to_mcnr_ctrl(100, 500, 1, 42949672, 1, 100.0f), 500u);
 }
 
 class Controls : public testing::Test {

@@ -106,6 +106,10 @@ TEST_F(Tuning, RefusesBadRecordsAfterStoringTheOnesBefore) {
        PLX_EINVALID,
        "vpp_svc_apply_tuning_params_frombuff_mcnr: MCNRTUNE_AUTO_NOISE_LEVELS contains incorrect "
        "body contents\n"},
+      {{2, 9, 1, 7, 10, 3, 1, 2, 3},
+       PLX_EINVALID,
+       "vpp_svc_apply_tuning_params_frombuff_mcnr: MCNRTUNE_AUTO_NOISE_LEVELS contains incorrect "
+       "body contents\n"},
       {{2, 9, 1, 7, 12, 1, 0},
        PLX_EINVALID,
        "vpp_svc_apply_tuning_params_frombuff_mcnr: tunable ID 12 is invalid\n"},
