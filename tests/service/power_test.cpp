@@ -80,6 +80,9 @@ TEST(PowerInit, DerivesTheVoteFromTheAttributes) {
       {{{MINIMUM_DSP_MHZ, 600}, {DSP_MCPS_PER_THREAD, 300}},
        mips_bw(300, 600, 4000000000, 50, 1000)},
       {{{DSP_TOTAL_MCPS, 900}}, mips_bw(900, 900, 4000000000, 50, 1000)},
+      // A 0 keeps the default; a peak bandwidth alone keeps the default usage.
+      {{{MINIMUM_DSP_MHZ, 0}, {PEAK_BUS_BANDWIDTH_MBPS, 2000}},
+       mips_bw(800, 1600, 2000000000, 50, 1000)},
       {{{PEAK_BUS_BANDWIDTH_MBPS, 0}, {BUS_USAGE_PERCENT, 80}},
        mips_bw(800, 1600, 8000000000, 80, 1000)},
       {{{MINIMUM_BUS_MHZ, 100}, {LATENCY_TOLERANCE, 0}}, mips_bw(800, 1600, 1600000000, 50, 1)},
@@ -134,6 +137,10 @@ TEST(PowerDeinit, WithdrawsTheClocksAndReleasesTheUnits) {
   ASSERT_EQ(power.requests.size(), 1u);
   EXPECT_EQ(power.requests[0].type, SYL_power_set_ZSU);
   EXPECT_FALSE(power.requests[0].zsu.power_up);
+
+  EXPECT_EQ(deinitZ9(0), 7);  // The units stay powered.
+  EXPECT_EQ(clock_requests, 2);
+  EXPECT_EQ(power.requests.size(), 1u);
 }
 
 TEST(PowerVotes, FillTheirRequests) {

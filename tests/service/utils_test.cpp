@@ -77,7 +77,7 @@ TEST(PerfRequirements, InterpolateOverTheArea) {
     usecase_info_t usecase{};
     usecase.width = c.width;
     usecase.height = c.height;
-    perf_requirements_t perf{.dma_core_clk = 7, .dma_int_bw = 8, .dma_ext_bw = 9};
+    perf_requirements_t perf{.dma_en = 1, .dma_core_clk = 7, .dma_int_bw = 8, .dma_ext_bw = 9};
     ASSERT_EQ(vpp_svc_get_perf_requirements_mcnr(&usecase, &perf), 0);
     EXPECT_EQ(perf.mips, c.mips) << c.width << "x" << c.height;
     EXPECT_EQ(perf.max_bw_Bps, c.bw) << c.width << "x" << c.height;
@@ -145,6 +145,10 @@ TEST(Mutex, StateWordAllowsEachStepOnceInOrder) {
   zr_log_set_mask(0);
   EXPECT_EQ(mutex_lock(&mutex, &state), PLX_EFAILED);
   EXPECT_THAT(log.take(), IsEmpty());
+  // A word that holds no state is not ready either.
+  state = MUTEX_STATUS_NUM;
+  EXPECT_EQ(mutex_lock(&mutex, &state), PLX_EFAILED);
+  EXPECT_EQ(calls.locks, 1);
 }
 
 // A second init comes while the first is inside the platform's call, its word in transition.
@@ -214,14 +218,14 @@ TEST(DebugStats, CountsThousandsAndLogsTheSummary) {
   LogCapture log{kTraces};
   logDebug("empty", &stats);
   EXPECT_EQ(stats.mean, 0u);
-  for (const uint32_t value : {1500u, 2500u, 999u}) addDebugVal(&stats, value);
-  EXPECT_EQ(stats.total, 3u);
+  for (const uint32_t value : {1500u, 3500u, 999u}) addDebugVal(&stats, value);
+  EXPECT_EQ(stats.total, 4u);
   logDebug("three", &stats);
-  EXPECT_EQ(stats.mean, 1000u);
+  EXPECT_EQ(stats.mean, 1000u);  // Thousands divided by the count: 4 / 3.
   std::vector<std::string> lines = log.take();
   std::erase(lines, "get_internal_ctx_logflag: Enter\n");
   EXPECT_THAT(lines, ElementsAre("empty\n", "cnt=0, min=4294967295, mean=0, max=0\n", "three\n",
-                                 "cnt=3, min=999, mean=1000, max=2500\n"));
+                                 "cnt=3, min=999, mean=1000, max=3500\n"));
 
   initDebug(&stats);
   addDebugVal(&stats, UINT32_MAX);
