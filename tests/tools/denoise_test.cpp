@@ -161,15 +161,24 @@ TEST_F(DenoiseTest, RefusalsLeaveAnExistingOutputAlone) {
   } kCases[] = {
       {"unknown option", {"--strength", "3"}, good, "unknown option --strength"},
       {"level out of range", {"--level", "101"}, good, "--level takes"},
+      {"negative level", {"--level", "-1"}, good, "--level takes"},
+      {"three files", {"more.y4m"}, good, "give an INPUT and an OUTPUT"},
       {"no such tunable", {"--tune", "SHARPNESS=3"}, good, "no tunable SHARPNESS"},
       {"too few values", {"--tune", "AUTO_NOISE_LEVELS=1,2"}, good, "takes 4 values"},
       {"value out of range", {"--tune", "gaussvar_gain=20"}, good, "MCNRTUNE_GAUSSVAR_GAIN"},
+      {"value below the range",
+       {"--tune", "gaussvar_softmin=0"},
+       good,
+       "MCNRTUNE_GAUSSVAR_SOFTMIN takes one value from 1 to 5000"},
       {"bad rectangle", {"--roi", "10,10,5,20"}, good, "--roi"},
+      {"empty rectangle", {"--roi", "10,20,30,20"}, good, "must lie above and left of"},
+      // The program takes the top of the range, the filter no falling levels.
       {"strengths the filter refuses",
-       {"--log-mask", "0", "--tune", "auto_hl_ctrls=86,77,47,34,8"},
+       {"--log-mask", "0", "--tune", "auto_hl_ctrls=100,77,47,34,8"},
        good,
        "refused the level or the tunings"},
       {"rectangle outside", {"--roi", "0,0,321,10"}, good, "within the 320x192 frame"},
+      {"rectangle below", {"--roi", "0,0,10,193"}, good, "within the 320x192 frame"},
       {"empty input", {}, "", "empty"},
       {"no header", {}, "FRAME\n", "does not start with YUV4MPEG2"},
       {"no width", {}, "YUV4MPEG2 H192\n", "gives no width"},
@@ -177,9 +186,15 @@ TEST_F(DenoiseTest, RefusalsLeaveAnExistingOutputAlone) {
       {"10 bits", {}, "YUV4MPEG2 W320 H192 C420p10\n", "-pix_fmt yuv420p"},
       {"too large", {}, "YUV4MPEG2 W3840 H2160\n", "-vf scale=1920:1080"},
       {"too small", {}, "YUV4MPEG2 W200 H100\n", "-vf pad=256:128"},
-      {"odd", {}, "YUV4MPEG2 W321 H192\n", "even widths from 256 to 1920"},
+      {"odd",
+       {},
+       "YUV4MPEG2 W321 H192\n",
+       "even widths from 256 to 1920 and even heights from 128 to 1920: convert with ffmpeg's -vf "
+       "pad=322:192"},
+      {"odd height", {}, "YUV4MPEG2 W320 H191\n", "-vf pad=320:192"},
       {"first frame cut off", {}, good.substr(0, 100), "ends inside frame 0; nothing is written"},
       {"no frame marker", {}, kHeader + "\nFRAMES\n", "frame 0 does not start"},
+      {"frame marker cut off", {}, kHeader + "\nFRA", "ends inside frame 0"},
   };
   for (const auto& [what, options, input, words] : kCases) {
     SCOPED_TRACE(what);
@@ -192,6 +207,11 @@ TEST_F(DenoiseTest, RefusalsLeaveAnExistingOutputAlone) {
     expect_one_line(run, words);
     EXPECT_EQ(read_file(file("out.y4m")), kKept);
   }
+  // The last argument, an option, has no value after it.
+  const Result run = denoise({file("in.y4m"), file("out.y4m"), "--level"});
+  EXPECT_EQ(run.status, 2);
+  expect_one_line(run, "--level needs a value");
+  EXPECT_EQ(read_file(file("out.y4m")), kKept);
 }
 
 TEST_F(DenoiseTest, TheInputIsNeverItsOwnOutput) {
@@ -223,6 +243,12 @@ TEST_F(DenoiseTest, AFailedWriteIsReported) {
   const Result run = denoise({file("in.y4m"), "/dev/full"});
   EXPECT_NE(run.status, 0);
   expect_one_line(run, "cannot write /dev/full: No space left on device");
+
+  // A header alone fails only when it is flushed, and standard output is flushed, not closed.
+  write_file(file("empty.y4m"), make_clip(0));
+  const Result header_only = shell("\"$DENOISE\" empty.y4m - >/dev/full");
+  EXPECT_NE(header_only.status, 0);
+  expect_one_line(header_only, "cannot write standard output: No space left on device");
 }
 
 TEST_F(DenoiseTest, TheRectangleAloneIsFiltered) {
@@ -246,6 +272,23 @@ TEST_F(DenoiseTest, TheRectangleAloneIsFiltered) {
     }
   }
   EXPECT_GT(changed_inside, (kX1 - kX0) * (kY1 - kY0) / 4);
+}
+
+// A rectangle may reach the frame's right and bottom edges, and a line marks the other two.
+TEST_F(DenoiseTest, ALineMarksTheRectangle) {
+  constexpr int kX0 = 64, kY0 = 32, kWhite = 235;
+  const std::string input = make_clip(2);
+  write_file(file("in.y4m"), input);
+  const Result run = denoise({"--roi", "64,32,320,192,4", file("in.y4m"), file("out.y4m")});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const Clip in = split_clip(input), out = split_clip(read_file(file("out.y4m")));
+  ASSERT_EQ(out.frames.size(), 2u);
+  const std::string& frame = out.frames[1];
+  const auto luma = [&](int x, int y) { return uint8_t(frame[size_t(y) * kWidth + x]); };
+  for (int y = kY0 - 2; y < kY0 + 2; ++y) EXPECT_EQ(luma(160, y), kWhite) << y;
+  for (int x = kX0 - 2; x < kX0 + 2; ++x) EXPECT_EQ(luma(x, 100), kWhite) << x;
+  const size_t above = size_t(kY0 - 2) * kWidth;  // The rows above the line, as they came.
+  EXPECT_EQ(frame.substr(0, above), in.frames[1].substr(0, above));
 }
 
 TEST_F(DenoiseTest, TheLevelAndTheTuningsReachTheFilter) {
