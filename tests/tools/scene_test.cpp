@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "tools/program.h"
 
@@ -86,6 +87,38 @@ TEST(SceneProgram, TakesTheLargestValues) {
   EXPECT_TRUE(run.clean.starts_with("YUV4MPEG2 W65534 H2 ")) << run.clean.substr(0, 40);
   EXPECT_EQ(run.clean.size() - run.clean.find('\n') - 1,
             sizeof "FRAME\n" - 1 + kWidth * kHeight * 3 / 2);
+}
+
+// The mean luma PSNR of a clip against its reference, an unchanged frame counting as 100 dB.
+TEST(SceneProgram, MeasuresTheMeanPsnrOfClipsThatMatch) {
+  const ProgramDir dir{"scene_test"};
+  const std::string scene = quote(MCNR_SCENE);
+  for (const char* args :
+       {"--frames 2 --sigma 8 clean.y4m noisy.y4m", "--frames 3 long.y4m x.y4m",
+        "--size 320x360 --frames 2 narrow.y4m x.y4m", "--frames 0 empty.y4m x.y4m"}) {
+    ASSERT_EQ(dir.shell(scene + " " + args).status, 0) << args;
+  }
+  const auto psnr = [&](const std::string& clips) {
+    const ProgramRun run = dir.shell(scene + " --psnr " + clips + " >psnr.txt");
+    return std::pair{run, read_file(dir.file("psnr.txt"))};
+  };
+  const auto [noisy, noisy_text] = psnr("clean.y4m noisy.y4m");
+  ASSERT_EQ(noisy.status, 0) << noisy.errors;
+  EXPECT_NEAR(std::stod(noisy_text), 20 * std::log10(255.0 / 8), 0.1) << noisy_text;
+  EXPECT_EQ(psnr("clean.y4m clean.y4m").second, "100.00 dB\n");
+
+  const struct {
+    const char* clips;
+    const char* words;
+  } kRefusals[] = {{"clean.y4m long.y4m", "the clips differ in length"},
+                   {"clean.y4m narrow.y4m", "the clips differ in size"},
+                   {"empty.y4m empty.y4m", "the clips have no frames"}};
+  for (const auto& [clips, words] : kRefusals) {
+    SCOPED_TRACE(clips);
+    const ProgramRun run = psnr(clips).first;
+    EXPECT_EQ(run.status, 1);
+    expect_one_line(run, "mcnr-scene", words);
+  }
 }
 
 }  // namespace
