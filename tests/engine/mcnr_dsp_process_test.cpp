@@ -37,6 +37,7 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
     kNullOut,
     kNullMbi,
     kWideInput1,
+    kTallInput0,
     kKompInput0,
     kWideOutput,
     kStatsMbi,
@@ -106,6 +107,13 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
        kWideInput1,
        MCNR_ERR_INVALID_INPUT,
        "Input parameters do not match parameters provided during open for input image index 1\n"},
+      {"input too tall",
+       0,
+       {1, 0},
+       1,
+       kTallInput0,
+       MCNR_ERR_INVALID_INPUT,
+       "Input parameters do not match parameters provided during open for input image index 0\n"},
       {"input in the compressed twin",
        1,
        {0, 0},
@@ -160,6 +168,7 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
   };
   DspFrame frame{kLayout};
   DspFrame wide{{kWidth + 8, kHeight}};
+  DspFrame tall{{kWidth, kHeight + 8}};
   KompFrame komp{kWidth, kHeight};
   DspFrame out{kLayout, 9};
   DspFrame narrow{{kWidth - 64, kHeight}};
@@ -179,6 +188,7 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
       SCOPED_TRACE(test.what);
       std::vector<const image_t*> images(test.num_in, &frame.image);
       if (test.fix == kWideInput1) images[1] = &wide.image;
+      if (test.fix == kTallInput0) images[0] = &tall.image;
       if (test.fix == kKompInput0) images[0] = &komp.image;
       if (test.fix == kNarrowInput0) images[0] = &narrow.image;
       if (test.fix == kLumaOnlyInput0) images[0] = &luma_only.image;
@@ -282,16 +292,18 @@ TEST(DspProcess, RefusesFramesOutsideAnOpenStreamAndInLowPowerMode) {
   EXPECT_EQ(mcnr_process(nullptr, &frame.image, 1, nullptr, &out.image), MCNR_ERR_NULL_ARG);
 }
 
-// Zero inputs end a sequence that holds nothing back, touching no output, and the next frame
-// starts a new one: copied, without motion info.
+// Zero inputs end a sequence that holds nothing back, touching no output and reading no motion
+// info, and the next frame starts a new one: copied, without motion info.
 TEST(DspProcess, ZeroInputsEndTheSequence) {
   const auto frames = pan(kLayout, 3);
   for (const Path path : {Path::kAlgo, Path::kSequential}) {
     DspStream stream{open_params(kWidth, kHeight, IMAGE_FMT_NV12, 0, gen_mbi_of(path))};
     DspFrame out{kLayout, 5};
     DspFrame wrong{{kWidth + 8, kHeight}};
+    MotionInfo stats{kWidth, kHeight};
+    stats.reinit(MBI_FMT_OFE_DUNE_8x8_STATS, stats.width(), stats.height());
     EXPECT_EQ(mcnr_process(stream.ctx, nullptr, 0, nullptr, nullptr), MCNR_OK);
-    EXPECT_EQ(mcnr_process(stream.ctx, nullptr, 0, nullptr, &wrong.image), MCNR_OK);
+    EXPECT_EQ(mcnr_process(stream.ctx, nullptr, 0, &stats.mbi, &wrong.image), MCNR_OK);
     expect_sequence(*stream.ctx, {0, 0});
 
     play(stream.ctx, path, images_of(frames), &out.image, [] {});
