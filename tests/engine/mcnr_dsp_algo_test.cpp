@@ -141,25 +141,28 @@ TEST(DspFilteringStep, ComposesTheRegionOfInterest) {
 }
 
 // A line that would reach the picture's right or bottom edge is left out, on a picture whose size
-// is not a multiple of 8 as on any other: the frames the filter works in are larger there.
+// is not a multiple of 8 as on any other: the frames the filter works in are larger there, to the
+// right and below or only below.
 TEST(DspFilteringStep, LeavesOutTheLinesThatWouldReachThePicturesEdge) {
-  constexpr uint32_t kW = 260, kH = 132;
-  const FrameLayout layout{kW, kH};
-  DspStream stream{open_params(kW, kH, IMAGE_FMT_NV12)};
-  const auto frames = pan(layout, 2);
-  DspFrame out{layout};
-  mcnr_roi_split_params_t roi = kRoi;
-  roi.br_x = kW - 2;  // The line's outer half ends on the edges.
-  roi.br_y = kH - 2;
-  const auto split = outputs_of(stream.ctx, Path::kSequential, frames, out, &roi);
-  const std::vector<uint8_t> input = frames[1]->pixels();
-  const auto luma = [](uint32_t x, uint32_t y) { return size_t{y} * kW + x; };
-  for (const auto& [x, y] :
-       {std::pair{kW - 1, 64u}, {kW - 2, 64u}, {128u, kH - 1}, {128u, kH - 2}}) {
-    EXPECT_EQ(split[1][luma(x, y)], input[luma(x, y)]) << x << "," << y;
+  for (const auto& [width, height] : {std::pair{260u, 132u}, {256u, 132u}}) {
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
+    const FrameLayout layout{width, height};
+    DspStream stream{open_params(width, height, IMAGE_FMT_NV12)};
+    const auto frames = pan(layout, 2);
+    DspFrame out{layout};
+    mcnr_roi_split_params_t roi = kRoi;
+    roi.br_x = width - 2;  // The line's outer half ends on the edges.
+    roi.br_y = height - 2;
+    const auto split = outputs_of(stream.ctx, Path::kSequential, frames, out, &roi);
+    const std::vector<uint8_t> input = frames[1]->pixels();
+    const auto luma = [w = width](uint32_t x, uint32_t y) { return size_t{y} * w + x; };
+    for (const auto& [x, y] :
+         {std::pair{width - 1, 64u}, {width - 2, 64u}, {128u, height - 1}, {128u, height - 2}}) {
+      EXPECT_EQ(split[1][luma(x, y)], input[luma(x, y)]) << x << "," << y;
+    }
+    EXPECT_EQ(split[1][luma(62, 64)], roi.trans_line_cy);  // The left and top lines are drawn.
+    EXPECT_EQ(split[1][luma(128, 30)], roi.trans_line_cy);
   }
-  EXPECT_EQ(split[1][luma(62, 64)], roi.trans_line_cy);  // The left and top lines are drawn.
-  EXPECT_EQ(split[1][luma(128, 30)], roi.trans_line_cy);
 }
 
 // A stream whose frames are compressed on either side delivers the frames of the linear stream.
@@ -231,6 +234,22 @@ TEST(DspFilteringStep, AFailedTransferEndsTheCall) {
     EXPECT_FALSE(contains(lines, "Processing input image\n") && image_fmt_is_komp(test.in_fmt));
     EXPECT_EQ(stream.ctx->cnt, 0);
   }
+}
+
+// Motion info that the filter cannot read, here records off the vector alignment, ends the call
+// with the filter's own code, and the sequence stays at the frame.
+TEST(DspFilteringStep, PassesOnTheFiltersRefusalOfTheCallersMotionInfo) {
+  DspStream stream{open_params(kWidth, kHeight, IMAGE_FMT_NV12, IMAGE_FMT_NV12, 0)};
+  const auto frames = pan(kAligned, 2);
+  DspFrame out{kAligned};
+  ASSERT_EQ(mcnr_process(stream.ctx, &frames[0]->image, 1, nullptr, &out.image), MCNR_OK);
+  MotionInfo motion{kWidth, kHeight};
+  motion.reinit(MBI_FMT_OFE_DUNE_8x8_MV, motion.width(), motion.height(), 4);
+  LogCapture log;
+  EXPECT_EQ(mcnr_process(stream.ctx, &frames[1]->image, 1, &motion.mbi, &out.image),
+            MCNR_ERR_INVALID_INPUT);
+  EXPECT_TRUE(contains(log.take(), "Invalid input MBI\n"));
+  EXPECT_EQ(stream.ctx->cnt, 1);
 }
 
 }  // namespace

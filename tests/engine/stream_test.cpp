@@ -113,6 +113,7 @@ void PrintTo(const Size& size, std::ostream* os) { *os << size.width << "x" << s
 const Size kSizes[] = {
     {256, 128, 4, {}},
     {258, 130, 4, {}},  // Every aligned figure differs from the size.
+    {256, 130, 4, {}},  // Rows of aligned frames, but not whole blocks of them.
     {256, 1920, 3, {"sequential", "compressed"}},
     {1920, 128, 3, {"sequential", "compressed"}},
     {1916, 1080, 3, {"sequential", "compressed", "unaligned", "nv21"}},  // Copied through.
