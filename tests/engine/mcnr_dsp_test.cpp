@@ -107,9 +107,11 @@ TEST(DspInit, EveryFailureLeavesNoContextAndNothingHeld) {
 TEST(DspInit, WithoutAVectorUnitFailsWithTheDriversLine) {
   const UseUnits no_units{0};
   LogCapture log;
+  const HeapWatch heap;
   mcnr_ctx_t ctx = nullptr;
   EXPECT_EQ(mcnr_init(&ctx, 0, nullptr), MCNR_ERR);
   EXPECT_EQ(ctx, nullptr);
+  EXPECT_EQ(heap.live_blocks(), 0u) << "the context is freed";
   EXPECT_THAT(log.take().back(), "Failed to initialize algo ctx, ret: 1\n");
 }
 
