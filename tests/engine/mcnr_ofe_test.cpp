@@ -230,6 +230,7 @@ TEST(OfeAdapter, EachFailingStepUndoesItselfAndLeaksNothing) {
       {"calloc", 0, "register", nullptr},
       {"calloc", 2, "register", nullptr},
       {"ofeMemRegister", 0, "register", "mcnr_ofe_register_bufs : ofeRegisterBuffer frm 0 failed"},
+      {"ofeMemRegister", 1, "register", "mcnr_ofe_register_bufs : ofeRegisterBuffer frm 1 failed"},
       {"ofeMemRegister", 2, "register", "mcnr_ofe_register_bufs : ofeRegisterBuffer mbi 0 failed"},
       {"ofeQueryImageInfo", 0, "open", "mcnr_ofe_open : ofeQueryImageInfo failed"},
       {"ofeInitOpticalFlow", 0, "open", "mcnr_ofe_open : ofeInitOpticalFlow failed"},
@@ -248,6 +249,22 @@ TEST(OfeAdapter, EachFailingStepUndoesItselfAndLeaksNothing) {
     adapter.render(1);
     LogCapture log;
     HeapWatch heap;
+    // Buffers and images registered with the library and not deregistered since.
+    int registered = 0;
+    const auto count = [&](ofeStatus status, int step) {
+      if (status == OFE_SUCCESS) registered += step;
+      return status;
+    };
+    Intercept<ofeMemRegister> buffer_in{
+        [&](auto... args) { return count(Intercept<ofeMemRegister>::real(args...), 1); }};
+    Intercept<ofeMemDeregister> buffer_out{
+        [&](auto... args) { return count(Intercept<ofeMemDeregister>::real(args...), -1); }};
+    Intercept<ofeRegisterOpticalFlowImageBuf> image_in{[&](auto... args) {
+      return count(Intercept<ofeRegisterOpticalFlowImageBuf>::real(args...), 1);
+    }};
+    Intercept<ofeDeregisterOpticalFlowImageBuf> image_out{[&](auto... args) {
+      return count(Intercept<ofeDeregisterOpticalFlowImageBuf>::real(args...), -1);
+    }};
     {
       // Allocations are counted from the session on, so that only the adapter's own are struck.
       std::optional<Fault> fault;
@@ -280,6 +297,7 @@ TEST(OfeAdapter, EachFailingStepUndoesItselfAndLeaksNothing) {
     mcnr_ofe_deregister_bufs(&adapter.ctx);
     EXPECT_TRUE(adapter.empty());
     EXPECT_EQ(heap.live_blocks(), 0u);
+    EXPECT_EQ(registered, 0);
     EXPECT_THAT(log.take(), testing::IsEmpty());
   }
 }
@@ -324,11 +342,12 @@ TEST(OfeAdapter, OpenRefusesBuffersTooSmallForTheStream) {
     std::function<void(Adapter&)> shrink;
     const char* line;
   } kCases[] = {
+      // Each a byte short of what the library asks for.
       {"frame", [](Adapter& a) { a.frm[1].size = kWidth * kHeight - 1; },
        "mcnr_ofe_open : Registered frame buffers don't meet resolution requirement"},
-      {"vectors", [](Adapter& a) { a.mbi_desc[0].size = 256; },
+      {"vectors", [](Adapter& a) { a.mbi_desc[0].size = a.vector_mem.size() - 1; },
        "mcnr_ofe_open : Registered mvec buffers don't meet size requirement"},
-      {"statistics", [](Adapter& a) { a.mbi_desc[1].size = 256; },
+      {"statistics", [](Adapter& a) { a.mbi_desc[1].size = a.stats_mem.size() - 1; },
        "mcnr_ofe_open : Registered stat buffers don't meet size requirement"},
   };
   for (const auto& test : kCases) {
@@ -423,22 +442,32 @@ TEST(OfeAdapter, APassFindsItsBuffersByAddressAndOrdersTheFrames) {
     EXPECT_EQ(calls[0].stats, test.call.stats);
   }
 
-  // A buffer that is not registered stops the pass before the library sees it.
+  // A buffer that is not registered, as either frame or either result, stops the pass before the
+  // library sees it.
   GuardedBuffer stranger{kFrameBytes};
   const buf_desc_t stranger_desc = desc_of(stranger, kFrameBytes);
   mbi_t stranger_mbi{};
   const mbi_fmt_desc_t stranger_fmt{MBI_FMT_OFE_DUNE_8x8_MV, 0, 0, kFrameBytes};
   ASSERT_EQ(mbi_init(&stranger_mbi, &stranger_fmt, &stranger_desc), 0);
-  LogCapture log;
+  const struct {
+    const buf_desc_t* cur;
+    const buf_desc_t* prev;
+    const mbi_t* vectors;
+    const mbi_t* stats;
+  } kStrangers[] = {
+      {&stranger_desc, &adapter.frm[0], &adapter.vectors, &adapter.stats},
+      {&adapter.frm[1], &stranger_desc, &adapter.vectors, &adapter.stats},
+      {&adapter.frm[1], &adapter.frm[0], &stranger_mbi, &adapter.stats},
+      {&adapter.frm[1], &adapter.frm[0], &adapter.vectors, &stranger_mbi},
+  };
   calls.clear();
-  EXPECT_EQ(mcnr_ofe_process(&adapter.ctx, &stranger_desc, &adapter.frm[0], &adapter.vectors,
-                             &adapter.stats, MCNR_OFE_DIR_BWD, 0),
-            MCNR_ERR);
-  EXPECT_EQ(mcnr_ofe_process(&adapter.ctx, &adapter.frm[1], &adapter.frm[0], &stranger_mbi,
-                             &adapter.stats, MCNR_OFE_DIR_BWD, 0),
-            MCNR_ERR);
-  EXPECT_THAT(log.take(), ElementsAre(HasSubstr("mcnr_ofe_process : OF buffers look incorrect"),
-                                      HasSubstr("mcnr_ofe_process : OF buffers look incorrect")));
+  for (const auto& test : kStrangers) {
+    LogCapture log;
+    EXPECT_EQ(mcnr_ofe_process(&adapter.ctx, test.cur, test.prev, test.vectors, test.stats,
+                               MCNR_OFE_DIR_BWD, 0),
+              MCNR_ERR);
+    EXPECT_THAT(log.take(), ElementsAre(HasSubstr("mcnr_ofe_process : OF buffers look incorrect")));
+  }
   EXPECT_TRUE(calls.empty());
   mcnr_ofe_close(&adapter.ctx);
   mcnr_ofe_deregister_bufs(&adapter.ctx);
