@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kompdma/resources.h"
@@ -131,6 +132,12 @@ TEST(KompDmaSizes, L2BuffersHoldABlockWithItsChroma) {
   EXPECT_EQ(nDmaWrapper_GetRecommendedIntermBufSize(eDmaFmt_NV12, 0, block, 1, 2048), 2048u * 12);
   EXPECT_EQ(nDmaWrapper_GetRecommendedIntermBufSize(eDmaFmt_NV12_Y, 0, block, 1, 2048), 2048u * 8);
   EXPECT_EQ(nDmaWrapper_GetRecommendedIntermBufSize(eDmaFmt_NV12, 0, block, 1, 1024), 0u);
+  EXPECT_EQ(nDmaWrapper_GetRecommendedIntermBufSize(eDmaFmt_NV12, 1, block, 1, 2048), 2048u * 24);
+  // A row of 256 bytes needs no more; an odd last luma row still has its chroma row.
+  const t_StDmaWrapper_RoiAlignInfo short_block{256, 3};
+  EXPECT_EQ(nDmaWrapper_GetRecommendedIntermBufStride(eDmaFmt_NV12, short_block, 0), 256u);
+  EXPECT_EQ(nDmaWrapper_GetRecommendedIntermBufSize(eDmaFmt_NV12, 0, short_block, 0, 256),
+            256u * 6);
   t_StDmaWrapper_RoiAlignInfo min{};
   ASSERT_EQ(nDmaWrapper_GetMinRoiSize(eDmaFmt_TP10, 1, &min), 0);
   EXPECT_EQ(min.u16W, 32);
@@ -138,6 +145,9 @@ TEST(KompDmaSizes, L2BuffersHoldABlockWithItsChroma) {
   EXPECT_EQ(nDmaWrapper_GetMinRoiSize(eDmaFmt_Invalid, 0, &min), -1);
   const t_eDmaFmt formats[] = {eDmaFmt_NV12, eDmaFmt_NV12_Y};
   EXPECT_EQ(nDmaWrapper_GetDescbuffsize(formats, 2), 2u * DMA_WRAPPER_HW_DESC_BYTES);
+  const std::vector<t_eDmaFmt> most(DMA_WRAPPER_MAX_WORK_DESC + 1, eDmaFmt_NV12);
+  EXPECT_EQ(nDmaWrapper_GetDescbuffsize(most.data(), 8), 8u * DMA_WRAPPER_HW_DESC_BYTES);
+  EXPECT_EQ(nDmaWrapper_GetDescbuffsize(most.data(), 9), 0u);
   EXPECT_EQ(eDmaWrapper_GetFmtType(eDmaFmt_TP10_UV), eDmaFmtType_10Bit);
   EXPECT_EQ(eDmaWrapper_GetFmtType(eDmaFmt_RawData), eDmaFmtType_RawData);
   EXPECT_EQ(eDmaWrapper_GetFmtType(eDmaFmt_MAX), eDmaFmtType_Invalid);
@@ -155,6 +165,11 @@ TEST(KompDmaResources, EnginesAndL2AreCountedOut) {
   for (auto engine : engines) EXPECT_EQ(nDmaWrapper_FreeDma(engine), 0);
   EXPECT_EQ(kompdma::engines_taken(), 0);
   EXPECT_EQ(hDmaWrapper_AllocDmaSpecifyWaitType(eDmaWaitType_Invalid), nullptr);
+  for (const t_EDma_WaitType type : {eDmaWaitType_LowPowerPolling, eDmaWaitType_Signal}) {
+    auto engine = hDmaWrapper_AllocDmaSpecifyWaitType(type);
+    EXPECT_NE(engine, nullptr) << type;
+    EXPECT_EQ(nDmaWrapper_FreeDma(engine), 0);
+  }
 
   // Sixteen 1920-wide streams fit, with their descriptors, each area a block of the heap.
   const HeapWatch heap;
@@ -165,8 +180,16 @@ TEST(KompDmaResources, EnginesAndL2AreCountedOut) {
   EXPECT_EQ(heap.live_blocks(), areas.size());
   EXPECT_EQ(nDmaWrapper_LockCache(0, kompdma::kL2Bytes), nullptr);
   EXPECT_EQ(nDmaWrapper_LockCache(0, 0), nullptr);
+  EXPECT_EQ(nDmaWrapper_LockCache(0, UINT32_MAX), nullptr);
+  EXPECT_EQ(nDmaWrapper_LockCache(1, 64), nullptr);
   EXPECT_EQ(nDmaWrapper_UnlockCache(areas[0], session - 1), -1);
   for (void* area : areas) EXPECT_EQ(nDmaWrapper_UnlockCache(area, session), 0);
+  // An area takes whole granules and gives them all back; all of L2 can be one area.
+  for (const uint32_t bytes : {100u, kompdma::kL2Bytes}) {
+    void* area = nDmaWrapper_LockCache(0, bytes);
+    ASSERT_NE(area, nullptr) << bytes;
+    EXPECT_EQ(nDmaWrapper_UnlockCache(area, bytes), 0);
+  }
   EXPECT_EQ(kompdma::l2_bytes_locked(), 0u);
   EXPECT_EQ(heap.live_blocks(), 0u);
 
@@ -224,6 +247,16 @@ TEST(KompDmaDecode, AnyBytesDecodeOrFailInsideTheirBuffers) {
   EXPECT_EQ(stream.move(walk, komp_frame, linear_out), -1);
 
   ASSERT_EQ(stream.move(walk, {source.data(), false, kStride}, komp_frame), 0);
+  // Nor with the headers of another geometry, read here as its luma alone, the plane that
+  // comes first.
+  {
+    DmaStream luma{eDmaFmt_NV12_Y, kW, kBlockHeight};
+    for (const auto& [w, h] : {std::pair{kW - 32, kH}, {kW, kH - 8}}) {
+      const DmaWalk other{
+          eDmaFmt_NV12_Y, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, kBlockHeight, 0};
+      EXPECT_EQ(luma.move(other, komp_frame, linear_out), -1) << w << "x" << h;
+    }
+  }
   const std::vector<uint8_t> good(komp.bytes().begin(), komp.bytes().end());
   std::mt19937 random{5};
   int failed = 0;
@@ -263,7 +296,8 @@ TEST(KompDmaFailures, AFailedBlockFailsTheFrameOnly) {
 TEST(KompDmaFailures, EnginesRefuseWhatTheyCannotMove) {
   constexpr uint16_t kW = 64, kH = 16;
   std::vector<uint8_t> frame(4096);
-  const uint32_t area_bytes = 4096 + 4 * 64;
+  // Blocks, then room for two descriptor areas of one descriptor more than an engine takes.
+  const uint32_t area_bytes = 4096 + 2 * 9 * 64;
   auto* l2 = static_cast<uint8_t*>(nDmaWrapper_LockCache(0, area_bytes));
   ASSERT_NE(l2, nullptr);
   auto engine = hDmaWrapper_AllocDmaSpecifyWaitType(eDmaWaitType_Polling);
@@ -278,61 +312,98 @@ TEST(KompDmaFailures, EnginesRefuseWhatTheyCannotMove) {
     uint16_t l2_stride = 256;
     uint8_t* ping = nullptr;  // Defaults to the locked area.
     uint32_t desc_bytes = 64;
+    uint8_t* pong = nullptr;  // Defaults to the locked area, after the ping area.
+    uint16_t l2_rows = 8;
   };
   const Case cases[] = {
-      {"a format not moved", eDmaFmt_P010},
+      {"a format not moved", eDmaFmt_P010, 0, 0, 128},
       {"raw data in KOMP", eDmaFmt_RawData, 1},
       {"16-bit padding", eDmaFmt_NV12, 0, 1},
       {"a linear stride below the width", eDmaFmt_NV12, 0, 0, 63},
       {"an L2 stride below the block", eDmaFmt_NV12, 0, 0, 64, 63},
+      {"an L2 buffer without rows", eDmaFmt_NV12, 0, 0, 64, 256, nullptr, 64, nullptr, 0},
       {"descriptors outside locked L2", eDmaFmt_NV12, 0, 0, 64, 256, outside},
+      {"pong descriptors outside locked L2", eDmaFmt_NV12, 0, 0, 64, 256, nullptr, 64, outside},
+      {"descriptor areas that overlap", eDmaFmt_NV12, 0, 0, 64, 256, l2 + 4096 + 160},
       {"too small a descriptor area", eDmaFmt_NV12, 0, 0, 64, 256, nullptr, 63},
       {"a KOMP frame without headers", eDmaFmt_NV12, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const t_StDmaWrapper_FrameProp l2_frame{reinterpret_cast<uintptr_t>(l2), 8, kW, c.l2_stride};
+    const t_StDmaWrapper_FrameProp l2_frame{reinterpret_cast<uintptr_t>(l2), c.l2_rows, kW,
+                                            c.l2_stride};
     const t_StDmaWrapper_FrameProp ddr{reinterpret_cast<uintptr_t>(frame.data()), kH, kW,
                                        c.ddr_stride};
     t_StDmaWrapper_WorkDescrip work{};
     nDmaWrapper_WorkDescrip_populate(&work, c.format, eDmaWrapper_DdrToL2, &l2_frame, &ddr, c.komp,
                                      c.pad16, 0);
     uint8_t* ping = c.ping ? c.ping : l2 + 4096;
-    const t_StDmaWrapper_PrepareParm prepare{1, &work, ping, l2 + 4096 + 128, c.desc_bytes};
+    uint8_t* pong = c.pong ? c.pong : l2 + 4096 + 128;
+    const t_StDmaWrapper_PrepareParm prepare{1, &work, ping, pong, c.desc_bytes};
     EXPECT_EQ(nDmaWrapper_Prepare(engine, &prepare), -1);
     EXPECT_EQ(nDmaWrapper_Move(engine), -1);
   }
+  const auto l2_at = [&](const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); };
+  const t_StDmaWrapper_UpdateParm block{{0, 0, kW, 8}, l2_at(l2)};
+  EXPECT_EQ(nDmaWrapper_Update(engine, &block), -1);  // No frame open.
 
-  // A prepared read: blocks outside the frame or the L2, and moves out of turn.
+  // Several descriptors: all in the engine's direction, at most eight, each with its room in both
+  // areas. Their frame is wider than their L2 buffer.
   const t_StDmaWrapper_FrameProp l2_frame{reinterpret_cast<uintptr_t>(l2), 8, kW, 256};
-  const t_StDmaWrapper_FrameProp ddr{reinterpret_cast<uintptr_t>(frame.data()), kH, kW, 64};
+  const t_StDmaWrapper_FrameProp ddr{reinterpret_cast<uintptr_t>(frame.data()), kH, 2 * kW, 2 * kW};
   t_StDmaWrapper_WorkDescrip work{};
   nDmaWrapper_WorkDescrip_populate(&work, eDmaFmt_NV12, eDmaWrapper_DdrToL2, &l2_frame, &ddr, 0, 0,
                                    0);
+  std::vector<t_StDmaWrapper_WorkDescrip> works(9, work);
+  const auto prepare_several = [&](uint32_t count, uint32_t desc_bytes) {
+    const t_StDmaWrapper_PrepareParm several{count, works.data(), l2 + 4096, l2 + 4096 + 9 * 64,
+                                             desc_bytes};
+    return nDmaWrapper_Prepare(engine, &several);
+  };
+  works[1].eDir = eDmaWrapper_L2ToDdr;
+  EXPECT_EQ(prepare_several(2, 2 * 64), -1);
+  works[1] = work;
+  EXPECT_EQ(prepare_several(2, 64), -1);
+  EXPECT_EQ(prepare_several(9, 9 * 64), -1);
+  EXPECT_EQ(prepare_several(8, 8 * 64), 0);
+
+  // A prepared read: blocks outside the frame or the L2, and moves out of turn.
   const t_StDmaWrapper_PrepareParm prepare{1, &work, l2 + 4096, l2 + 4096 + 128, 64};
   ASSERT_EQ(nDmaWrapper_Prepare(engine, &prepare), 0);
-  const auto l2_at = [&](const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); };
   const t_StDmaWrapper_UpdateParm refused[] = {
-      {{0, 8, kW, 16}, l2_at(l2)},        // Below the frame.
-      {{0, 0, kW, 16}, l2_at(l2)},        // Taller than the L2 buffer.
+      {{0, 12, kW, 8}, l2_at(l2)},        // Below the frame.
+      {{96, 0, kW, 8}, l2_at(l2)},        // Right of it.
+      {{0, 0, 2 * kW, 8}, l2_at(l2)},     // Wider than the L2 buffer.
+      {{0, 0, kW, 16}, l2_at(l2)},        // Taller than it.
       {{1, 0, 32, 8}, l2_at(l2)},         // Chroma on an odd column.
+      {{0, 1, 32, 8}, l2_at(l2)},         // Chroma on an odd row.
       {{0, 0, kW, 8}, l2_at(outside)},    // A buffer outside locked L2.
       {{0, 0, kW, 8}, l2_at(l2 + 4000)},  // A buffer that runs past it.
   };
   for (const auto& update : refused) EXPECT_EQ(nDmaWrapper_Update(engine, &update), -1);
   EXPECT_EQ(nDmaWrapper_Move(engine), -1);  // Nothing aimed.
-  const t_StDmaWrapper_UpdateParm block{{0, 0, kW, 8}, l2_at(l2)};
   ASSERT_EQ(nDmaWrapper_Update(engine, &block), 0);
   ASSERT_EQ(nDmaWrapper_Move(engine), 0);
+  EXPECT_EQ(nDmaWrapper_Prepare(engine, &prepare), -1);  // A block runs.
   ASSERT_EQ(nDmaWrapper_Update(engine, &block), 0);
   EXPECT_EQ(nDmaWrapper_Move(engine), -1);  // The last block was not waited for.
   EXPECT_EQ(nDmaWrapper_Wait(engine), 0);
-  // A descriptor area overwritten between the update and the move fails the block.
+  // A descriptor area overwritten between the update and the move fails the block, and its frame
+  // though a later block moves.
   std::memset(l2 + 4096 + 128, 0, 64);
   ASSERT_EQ(nDmaWrapper_Move(engine), 0);
   EXPECT_EQ(nDmaWrapper_Wait(engine), -1);
+  EXPECT_EQ(nDmaWrapper_Wait(engine), 0);  // No block runs.
+  ASSERT_EQ(nDmaWrapper_Update(engine, &block), 0);
+  ASSERT_EQ(nDmaWrapper_Move(engine), 0);
+  EXPECT_EQ(nDmaWrapper_Wait(engine), 0);
   EXPECT_EQ(nDmaWrapper_FinishFrame(engine), -1);
   EXPECT_EQ(nDmaWrapper_FinishFrame(engine), -1);  // No frame open.
+  // A frame ended with its block running fails too.
+  ASSERT_EQ(nDmaWrapper_Prepare(engine, &prepare), 0);
+  ASSERT_EQ(nDmaWrapper_Update(engine, &block), 0);
+  ASSERT_EQ(nDmaWrapper_Move(engine), 0);
+  EXPECT_EQ(nDmaWrapper_FinishFrame(engine), -1);
 
   EXPECT_EQ(nDmaWrapper_FreeDma(engine), 0);
   EXPECT_EQ(nDmaWrapper_UnlockCache(l2, area_bytes), 0);

@@ -71,8 +71,10 @@ TEST(KompDmaFramesize, LinearPlanesAreStrideTimesRows) {
 TEST(KompDmaFramesize, RefusesWhatItCannotSize) {
   EXPECT_EQ(framesize(eDmaFmt_P010_Y, 64, 64, 64, kKomp), 0u);
   EXPECT_EQ(framesize(eDmaFmt_RawData, 64, 64, 64, kLinear), 0u);
-  EXPECT_EQ(framesize(eDmaFmt_NV12_Y, 0, 64, 64, kKomp), 0u);
-  EXPECT_EQ(framesize(eDmaFmt_NV12_Y, 64, 0, 64, kLinear), 0u);
+  for (const int komp : {kKomp, kLinear}) {
+    EXPECT_EQ(framesize(eDmaFmt_NV12_Y, 0, 64, 64, komp), 0u);
+    EXPECT_EQ(framesize(eDmaFmt_NV12, 64, 0, 64, komp), 0u);
+  }
   EXPECT_EQ(framesize(eDmaFmt_NV12_Y, 64, 64, 63, kLinear), 0u);
   // The chroma rows of an odd width end on a whole pair.
   EXPECT_EQ(framesize(eDmaFmt_NV12_UV, 63, 64, 63, kLinear), 0u);
