@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ofe_stream.h"
@@ -95,6 +96,7 @@ TEST_P(OfeRecords, HoldEachBlocksVectorAndCostInOrderOverTheWholeGrid) {
   stream.load(0, first);
   stream.load(1, second);
   std::fill(stream.vector_bytes.begin(), stream.vector_bytes.end(), 0xa5);
+  std::fill(stream.stats_bytes.begin(), stream.stats_bytes.end(), 0xa5);
   ASSERT_EQ(stream.pass(0, 1, true), OFE_SUCCESS);
 
   const std::vector<RecordPlace> places = record_places(size);
@@ -124,41 +126,61 @@ TEST_P(OfeRecords, HoldEachBlocksVectorAndCostInOrderOverTheWholeGrid) {
   }
 
   // A line pair that is four records short is read on into the next: the last one's reader finds
-  // its last unit again. Then zeros to the end.
+  // its last unit again. Then zeros to the end. Statistics follow the same order.
   int end = places.back().index + 1;
   if ((size.width + 15) / 16 % 2) {
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(stream.record(end + k), stream.record(end - 4 + k));
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(stream.record(end + k), stream.record(end - 4 + k));
+      EXPECT_EQ(std::memcmp(&stream.stats(end + k), &stream.stats(end - 4 + k),
+                            sizeof(ofeOpticalFlowStats)),
+                0);
+    }
     end += 4;
   }
   for (size_t i = 4 * end; i < stream.vector_bytes.size(); ++i) {
     ASSERT_EQ(stream.vector_bytes[i], 0) << i;
   }
+  for (size_t i = sizeof(ofeOpticalFlowStats) * end; i < stream.stats_bytes.size(); ++i) {
+    ASSERT_EQ(stream.stats_bytes[i], 0) << i;
+  }
 }
 
-// Each 8x8 block of a unit in turn differs between the frames: its record alone shows it.
+// Each 8x8 block of a unit in turn differs between the frames: its record alone shows it. So does
+// one in the last block row and column, which the picture ends within: their window lies further
+// in, and the records beyond the picture, which come after its own, repeat it.
 TEST(OfeStats, AreThoseOfTheRecordsOwn8x8Block) {
-  constexpr Size kSize{256, 128};
   constexpr int kChange = 40;
-  scene::Picture first{kSize.width, kSize.height};
-  scene::render(first.frame(), 0, {.objects = false});
-  const std::vector<RecordPlace> places = record_places(kSize);
-  for (const RecordPlace& changed :
-       {places[8 * 9 + 0], places[8 * 9 + 1], places[8 * 9 + 2], places[8 * 9 + 3], places[300]}) {
-    OfeStream stream{kSize.width, kSize.height};
-    scene::Picture second = first;
-    for (int y = 8 * changed.sub_y; y < 8 * changed.sub_y + 8; ++y) {
-      for (int x = 8 * changed.sub_x; x < 8 * changed.sub_x + 8; ++x) {
-        uint8_t& pixel = second.bytes[y * kSize.width + x];
-        pixel = pixel < 128 ? pixel + kChange : pixel - kChange;
+  const struct {
+    Size size;
+    std::vector<std::pair<int, int>> changed;  // 8x8 columns and rows.
+  } cases[] = {
+      {{256, 128}, {{4, 2}, {4, 3}, {5, 2}, {5, 3}, {22, 8}}},
+      {{264, 136}, {{32, 16}}},
+  };
+  for (const auto& [size, changed_subs] : cases) {
+    scene::Picture first{size.width, size.height};
+    scene::render(first.frame(), 0, {.objects = false});
+    const std::vector<RecordPlace> places = record_places(size);
+    for (const auto& [sub_x, sub_y] : changed_subs) {
+      SCOPED_TRACE(testing::Message()
+                   << size.width << "x" << size.height << ", 8x8 block " << sub_x << ", " << sub_y);
+      OfeStream stream{size.width, size.height};
+      scene::Picture second = first;
+      for (int y = 8 * sub_y; y < 8 * sub_y + 8; ++y) {
+        for (int x = 8 * sub_x; x < 8 * sub_x + 8; ++x) {
+          uint8_t& pixel = second.bytes[y * size.width + x];
+          pixel = pixel < 128 ? pixel + kChange : pixel - kChange;
+        }
       }
+      stream.load(0, first);
+      stream.load(1, second);
+      ASSERT_EQ(stream.pass(0, 1, true), OFE_SUCCESS);
+      const auto most = std::max_element(places.begin(), places.end(), [&](auto& a, auto& b) {
+        return stream.stats(a.index).nZeroSad < stream.stats(b.index).nZeroSad;
+      });
+      EXPECT_EQ(most->sub_x, sub_x);
+      EXPECT_EQ(most->sub_y, sub_y);
     }
-    stream.load(0, first);
-    stream.load(1, second);
-    ASSERT_EQ(stream.pass(0, 1, true), OFE_SUCCESS);
-    const auto most = std::max_element(places.begin(), places.end(), [&](auto& a, auto& b) {
-      return stream.stats(a.index).nZeroSad < stream.stats(b.index).nZeroSad;
-    });
-    EXPECT_EQ(most->index, changed.index);
   }
 }
 

@@ -28,14 +28,19 @@ TEST(OfeSession, RefusesConfigurationsItCannotRun) {
   ASSERT_EQ(ofeQueryImageInfo(OFE_COLORFORMAT_GRAY_8BIT, kWidth, kHeight, &info), OFE_SUCCESS);
   EXPECT_EQ(info.nWidthStride[0], 256u);
   EXPECT_EQ(info.nTotalSize, 256u * kHeight);
-  for (const auto& [width, height] : {std::pair{252, 128}, {256, 60}, {1928, 128}, {256, 1924}}) {
+  for (const auto& [width, height] :
+       {std::pair{252, 128}, {256, 60}, {256, 132}, {1928, 128}, {256, 1924}}) {
     EXPECT_EQ(ofeQueryImageInfo(OFE_COLORFORMAT_GRAY_8BIT, width, height, &info), OFE_ERR_BAD_PARAM)
         << width << "x" << height;
   }
 
-  ofeConfigSession secure = ofe_session_config();
-  secure.bSecure = true;
-  EXPECT_EQ(ofeCreateSession(nullptr, nullptr, &secure), nullptr);
+  ofeConfigSession refused[3] = {ofe_session_config(), ofe_session_config(), ofe_session_config()};
+  refused[0].bSecure = true;
+  refused[1].eType = OFE_SESSION_CV + 1;
+  refused[2].nPriority = OFE_PRIO_NRT_LOW + 1;
+  for (const ofeConfigSession& config : refused) {
+    EXPECT_EQ(ofeCreateSession(nullptr, nullptr, &config), nullptr);
+  }
 
   const ofeConfigSession session_config = ofe_session_config();
   ofeSession session = ofeCreateSession(nullptr, nullptr, &session_config);
@@ -43,10 +48,12 @@ TEST(OfeSession, RefusesConfigurationsItCannotRun) {
   const InitCase cases[] = {
       {"range x beyond a record", [](auto&, auto& adv) { adv.nSearchRangeX = 256; }},
       {"range y beyond a record", [](auto&, auto& adv) { adv.nSearchRangeY = 64; }},
-      {"negative range", [](auto&, auto& adv) { adv.nSearchRangeX = -1; }},
+      {"negative range x", [](auto&, auto& adv) { adv.nSearchRangeX = -1; }},
+      {"negative range y", [](auto&, auto& adv) { adv.nSearchRangeY = -1; }},
       {"another mode", [](auto& config, auto&) { config.eMode = 1; }},
       {"another stride", [](auto& config, auto&) { config.sImageInfo.nWidthStride[0] += 128; }},
       {"another size", [](auto& config, auto&) { config.sImageInfo.nWidth = 264; }},
+      {"another total size", [](auto& config, auto&) { config.sImageInfo.nTotalSize += 1; }},
   };
   for (const InitCase& test : cases) {
     ofeConfigOpticalFlow config{.sImageInfo = info, .bStatsEnable = true};
@@ -67,6 +74,12 @@ TEST(OfeSession, RefusesConfigurationsItCannotRun) {
   EXPECT_EQ(req.nMotionVectorBytes, 2048u);
   EXPECT_EQ(req.nStatsBytes, 4096u);
   EXPECT_EQ(ofeDeInitOpticalFlow(handle), OFE_SUCCESS);
+  config.bStatsEnable = false;
+  handle = ofeInitOpticalFlow(session, &config, &adv, &req, nullptr, nullptr);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(req.nMotionVectorBytes, 2048u);
+  EXPECT_EQ(req.nStatsBytes, 0u);
+  EXPECT_EQ(ofeDeInitOpticalFlow(handle), OFE_SUCCESS);
   EXPECT_EQ(ofeDeleteSession(session), OFE_SUCCESS);
 }
 
@@ -81,9 +94,14 @@ TEST(OfeSession, ChecksRegistrations) {
   ofeMem secure{
       .eType = OFE_MEM_SECURE_PIXEL, .nSize = stream.info.nTotalSize, .pAddress = bytes.data()};
   EXPECT_EQ(ofeMemRegister(stream.session, &secure), OFE_ERR_UNSUPPORTED);
+  ofeMem nowhere{.nSize = stream.info.nTotalSize};
+  EXPECT_EQ(ofeMemRegister(stream.session, &nowhere), OFE_ERR_BAD_PARAM);
+  ofeMem empty{.nSize = 0, .pAddress = bytes.data()};
+  EXPECT_EQ(ofeMemRegister(stream.session, &empty), OFE_ERR_BAD_PARAM);
   ofeMem mem{.nSize = stream.info.nTotalSize, .pAddress = bytes.data()};
   ofeImage image{&mem, stream.info};
   EXPECT_EQ(ofeRegisterOpticalFlowImageBuf(stream.handle, &image), OFE_ERR_NOT_REGISTERED);
+  EXPECT_EQ(ofeDeregisterOpticalFlowImageBuf(stream.handle, &image), OFE_ERR_NOT_REGISTERED);
   mem.nSize -= 1;
   ASSERT_EQ(ofeMemRegister(stream.session, &mem), OFE_SUCCESS);
   EXPECT_EQ(ofeRegisterOpticalFlowImageBuf(stream.handle, &image), OFE_ERR_BAD_PARAM);
@@ -92,6 +110,24 @@ TEST(OfeSession, ChecksRegistrations) {
 
   EXPECT_EQ(ofeDeregisterOpticalFlowImageBuf(stream.handle, &stream.images[1]), OFE_SUCCESS);
   EXPECT_EQ(ofeMemDeregister(stream.session, &stream.frames[1]), OFE_SUCCESS);
+
+  // A session holds 16 buffers, of which the stream's frame and outputs now take three; a handle
+  // holds 8 images, of which the stream's frame takes one.
+  constexpr int kFreeBuffers = 16 - 3, kFreeImages = 8 - 1;
+  std::vector<ofeMem> buffers(kFreeBuffers + 1,
+                              ofeMem{.nSize = stream.info.nTotalSize, .pAddress = bytes.data()});
+  for (int i = 0; i < kFreeBuffers; ++i) {
+    ASSERT_EQ(ofeMemRegister(stream.session, &buffers[i]), OFE_SUCCESS);
+  }
+  EXPECT_EQ(ofeMemRegister(stream.session, &buffers[kFreeBuffers]), OFE_ERR_NO_RESOURCES);
+  std::vector<ofeImage> images(kFreeImages + 1, ofeImage{&buffers[0], stream.info});
+  for (int i = 0; i < kFreeImages; ++i) {
+    ASSERT_EQ(ofeRegisterOpticalFlowImageBuf(stream.handle, &images[i]), OFE_SUCCESS);
+  }
+  EXPECT_EQ(ofeRegisterOpticalFlowImageBuf(stream.handle, &images[kFreeImages]),
+            OFE_ERR_NO_RESOURCES);
+  for (int i = 0; i < kFreeImages; ++i) ofeDeregisterOpticalFlowImageBuf(stream.handle, &images[i]);
+  for (int i = 0; i < kFreeBuffers; ++i) ofeMemDeregister(stream.session, &buffers[i]);
 }
 
 struct PassCase {
@@ -110,8 +146,8 @@ TEST(OfeSession, RefusesPassesThatCannotRunAndWritesNothing) {
          copy = s.images[0];
          first = &copy;
        }},
-      {"an image deregistered", OFE_ERR_NOT_REGISTERED,
-       [](OfeStream& s, ofeImage*&) { ofeDeregisterOpticalFlowImageBuf(s.handle, &s.images[0]); }},
+      {"the second image deregistered", OFE_ERR_NOT_REGISTERED,
+       [](OfeStream& s, ofeImage*&) { ofeDeregisterOpticalFlowImageBuf(s.handle, &s.images[1]); }},
       {"vectors in memory not registered", OFE_ERR_NOT_REGISTERED,
        [](OfeStream& s, ofeImage*&) { ofeMemDeregister(s.session, &s.vectors); }},
       {"no statistics buffer", OFE_ERR_NOT_REGISTERED,
@@ -155,6 +191,33 @@ TEST(OfeSession, RefusesPassesThatCannotRunAndWritesNothing) {
   EXPECT_EQ(ofeStopSession(stream.session), OFE_ERR_BAD_STATE);
   ASSERT_EQ(ofeStartSession(stream.session), OFE_SUCCESS);
   EXPECT_EQ(stream.pass(0, 1, true), OFE_SUCCESS);
+
+  // Outputs that only meet at an end do not overlap.
+  std::vector<uint8_t> both(stream.req.nStatsBytes + stream.req.nMotionVectorBytes);
+  ofeMem stats_first{.nSize = stream.req.nStatsBytes, .pAddress = both.data()};
+  ofeMem vectors_after{.nSize = stream.req.nMotionVectorBytes,
+                       .pAddress = both.data() + stream.req.nStatsBytes};
+  ASSERT_EQ(ofeMemRegister(stream.session, &stats_first), OFE_SUCCESS);
+  ASSERT_EQ(ofeMemRegister(stream.session, &vectors_after), OFE_SUCCESS);
+  ofeOpticalFlowOutput adjacent{&vectors_after, &stats_first, stream.req.nMotionVectorBytes,
+                                stream.req.nStatsBytes};
+  EXPECT_EQ(
+      ofeOpticalFlow_Sync(stream.handle, &stream.images[0], &stream.images[1], 1, 1, &adjacent),
+      OFE_SUCCESS);
+
+  // Without statistics, a pass needs no statistics buffer.
+  const ofeConfigOpticalFlow config{.sImageInfo = stream.info, .bStatsEnable = false};
+  const ofeAdvConfigOpticalFlow adv = ofe_adv_config();
+  ofeOpticalFlowOutBuffReq req{};
+  ofeHandle plain = ofeInitOpticalFlow(stream.session, &config, &adv, &req, nullptr, nullptr);
+  ASSERT_NE(plain, nullptr);
+  for (ofeImage& image : stream.images) {
+    ASSERT_EQ(ofeRegisterOpticalFlowImageBuf(plain, &image), OFE_SUCCESS);
+  }
+  ofeOpticalFlowOutput vectors_only{&stream.vectors, nullptr, req.nMotionVectorBytes, 0};
+  EXPECT_EQ(ofeOpticalFlow_Sync(plain, &stream.images[0], &stream.images[1], 1, 1, &vectors_only),
+            OFE_SUCCESS);
+  EXPECT_EQ(ofeDeInitOpticalFlow(plain), OFE_SUCCESS);
 }
 
 // What a session and a handle are left with when one allocation fails. A session takes one block,
