@@ -124,6 +124,8 @@ TEST(ThreadGroupAttr, GivesEveryWorkerTheCallersPriorityOrFails) {
   EXPECT_EQ(attr[1].prio, 9);
   EXPECT_EQ(zr_thread_group_attr_set_joint_priority_self(&attr.attr), 0);
   EXPECT_EQ(attr[2].prio, own);
+  EXPECT_EQ(zr_thread_group_attr_set_joint_priority_default(&attr.attr), 0);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(attr[i].prio, 0) << i;  // The system's default.
 }
 
 TEST_F(ThreadGroup, RunsEveryJobOnceOnItsOwnWorker) {
@@ -241,6 +243,7 @@ TEST(ThreadGroupLife, WorksWithoutWorkers) {
 
 TEST(ThreadGroupLife, CarvesItsOwnStacksFromOneBlock) {
   Attr attr{2};
+  attr[0].detach_state = ZR_THREAD_DETACHED;  // Workers are joined whatever the caller asks.
   attr[1].stack_size = 16384;
   zr_thread_group_t group;
   ASSERT_EQ(zr_thread_group_init(&group, &attr.attr, ZR_THREAD_GROUP_STACK_ALLOC), 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -60,6 +61,10 @@ TEST(Thread, HandsTheSystemOnlyTheFieldsThatAreSet) {
       {"every field", full, 7, "worker", sizeof stack, NUKO_THREAD_DETACHED},
       {"unknown detach state", zr_thread_attr_t{.detach_state = 7}, NUKO_THREAD_DEFAULT_PRIORITY,
        "", 0, NUKO_THREAD_DETACHED},
+      {"joinable, bit 16 set", zr_thread_attr_t{.detach_state = 0x10000 | ZR_THREAD_JOINABLE},
+       NUKO_THREAD_DEFAULT_PRIORITY, "", 0, NUKO_THREAD_JOINABLE},
+      {"joinable, bit 8 set", zr_thread_attr_t{.detach_state = 0x100 | ZR_THREAD_JOINABLE},
+       NUKO_THREAD_DEFAULT_PRIORITY, "", 0, NUKO_THREAD_DETACHED},
       {"long name", long_named, NUKO_THREAD_DEFAULT_PRIORITY, long_name.substr(0, 15), 0,
        NUKO_THREAD_JOINABLE},
   };
@@ -92,17 +97,36 @@ TEST(SelfStackedThread, RunsOnAStackOfItsOwnThatTheJoinFrees) {
 }
 
 TEST(SelfStackedThread, WritesItsStackIntoTheCallersAttribute) {
-  zr_thread_attr_t attr;
-  zr_thread_attr_init(&attr);
-  attr.stack_size = 1000;
+  for (const size_t size : {size_t{1000}, size_t{0}}) {
+    SCOPED_TRACE(size);
+    zr_thread_attr_t attr;
+    zr_thread_attr_init(&attr);
+    attr.stack_size = size;
+    std::atomic<bool> ran{false};
+    zr_threadx_impl_t thread;
+    ASSERT_EQ(zr_threadx_impl_create(&thread, &attr, set_flag, &ran), 0);
+    EXPECT_NE(thread.stack, nullptr);
+    EXPECT_EQ(attr.stack_addr, thread.stack);
+    EXPECT_EQ(attr.stack_size, size ? size : size_t{ZR_THREADX_DEFAULT_STACK_SIZE});
+    EXPECT_EQ(zr_threadx_impl_join(&thread, nullptr), 0);
+    EXPECT_TRUE(ran);
+  }
+}
+
+// A join that the system reports as failed leaves the stack to the caller, as the thread might
+// still run on it. Here the thread has in fact been joined, so the test may free the stack.
+TEST(SelfStackedThread, AFailedJoinLeavesTheStack) {
   std::atomic<bool> ran{false};
   zr_threadx_impl_t thread;
-  ASSERT_EQ(zr_threadx_impl_create(&thread, &attr, set_flag, &ran), 0);
-  EXPECT_NE(thread.stack, nullptr);
-  EXPECT_EQ(attr.stack_addr, thread.stack);
-  EXPECT_EQ(attr.stack_size, 1000u);
-  EXPECT_EQ(zr_threadx_impl_join(&thread, nullptr), 0);
+  ASSERT_EQ(zr_threadx_impl_create(&thread, nullptr, set_flag, &ran), 0);
+  void* const stack = thread.stack;
+  {
+    const Fault refused{"nuko_thread_join"};
+    EXPECT_EQ(zr_threadx_impl_join(&thread, nullptr), NUKO_EINVALID);
+  }
+  EXPECT_EQ(thread.stack, stack);
   EXPECT_TRUE(ran);
+  std::free(thread.stack);
 }
 
 // A failure leaves the caller's attribute as it was, naming no freed stack, and allocates nothing
@@ -118,6 +142,7 @@ TEST(SelfStackedThread, FailsLeavingNoStack) {
   };
   const Case cases[] = {
       {"detached", 0, ZR_THREAD_DETACHED, nullptr, -1, false},
+      {"joinable, bit 16 set", 0, 0x10000 | ZR_THREAD_JOINABLE, nullptr, -1, false},
       {"size not a multiple of 8", 1001, ZR_THREAD_JOINABLE, nullptr, 1, false},
       {"no memory", 0, ZR_THREAD_JOINABLE, "memalign", 1, true},
       {"no thread", 0, ZR_THREAD_JOINABLE, "nuko_thread_create", NUKO_ENOTHREAD, true},
