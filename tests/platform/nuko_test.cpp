@@ -61,7 +61,9 @@ TEST(NukoThread, RunsWithItsAttributesOnAStackOfItsOwn) {
   Seen seen;
   nuko_thread_t thread;
   ASSERT_EQ(nuko_thread_create(&thread, &attr, note, &seen), NUKO_EOK);
-  EXPECT_EQ(nuko_thread_join(thread, nullptr), NUKO_EOK);
+  int status = -1;
+  EXPECT_EQ(nuko_thread_join(thread, &status), NUKO_EOK);
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(seen.runs, 1);
   EXPECT_EQ(seen.priority, 100);
   // The thread's variables lay elsewhere, and nothing wrote over the pattern.
@@ -152,8 +154,13 @@ TEST(NukoMemory, GivesZeroedWholePagesOfTheDefaultPool) {
   nuko_mem_region_t region;
   EXPECT_EQ(nuko_mem_region_create(&region, SIZE_MAX, pool, &attr), NUKO_EMEM);
   EXPECT_EQ(nuko_mem_region_create(&region, 0, pool, &attr), NUKO_EINVALID);
-  ASSERT_EQ(nuko_mem_region_create(&region, page + 1, pool, &attr), NUKO_EOK);
+  EXPECT_EQ(nuko_mem_region_create(&region, page, pool + 1, &attr), NUKO_EINVALID);
   nuko_mem_region_attr_t got;
+  ASSERT_EQ(nuko_mem_region_create(&region, page, pool, &attr), NUKO_EOK);
+  ASSERT_EQ(nuko_mem_region_attr_get(region, &got), NUKO_EOK);
+  EXPECT_EQ(got.size, page);  // A whole page is not rounded up to another.
+  EXPECT_EQ(nuko_mem_region_delete(region), NUKO_EOK);
+  ASSERT_EQ(nuko_mem_region_create(&region, page + 1, pool, &attr), NUKO_EOK);
   ASSERT_EQ(nuko_mem_region_attr_get(region, &got), NUKO_EOK);
   EXPECT_EQ(got.size, 2 * page);
   EXPECT_EQ(got.cache_mode, NUKO_MEM_CACHE_WRITETHROUGH_NONL2CACHEABLE);
@@ -184,13 +191,24 @@ TEST(NukoUnits, AreTheProcessesCpusAtMostEight) {
   nuko_zsu_cancel_reserve();
 }
 
+// Each end of the ticks' span is read between two readings of the host clock, so that in
+// microseconds it lies between the host's inner span and its outer one.
 TEST(NukoClock, CountsForwardInMicroseconds) {
+  using Clock = std::chrono::steady_clock;
+  auto micros = [](Clock::duration span) {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(span).count());
+  };
+  const Clock::time_point outer_start = Clock::now();
   const uint64_t ticks = nuko_sysclock_get_hw_ticks();
+  const Clock::time_point inner_start = Clock::now();
   const uint64_t cycles = nuko_get_core_pcycles();
   std::this_thread::sleep_for(std::chrono::milliseconds{2});
+  const Clock::time_point inner_end = Clock::now();
   const uint64_t elapsed_us = nuko_timer_timetick_to_us(nuko_sysclock_get_hw_ticks() - ticks);
-  EXPECT_GE(elapsed_us, 2000u);
-  EXPECT_LT(elapsed_us, 2000000u);
+  const Clock::time_point outer_end = Clock::now();
+  EXPECT_GE(elapsed_us, micros(inner_end - inner_start));
+  EXPECT_LE(elapsed_us, micros(outer_end - outer_start));
   EXPECT_GT(nuko_get_core_pcycles(), cycles);
 }
 
