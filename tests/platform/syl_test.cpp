@@ -68,5 +68,93 @@ TEST(SylMmap, MapsTheFileItselfAndRefusesARangeBeyondIt) {
   fclose(file);
 }
 
+SYL_power_request_t of_type(int type) {
+  return {.type = static_cast<SYL_power_request_type_t>(type)};
+}
+
+SYL_power_request_t mips_bw(const SYL_power_mips_bw_t& vote) {
+  SYL_power_request_t request = of_type(SYL_power_set_mips_bw);
+  request.mips_bw = vote;
+  return request;
+}
+
+SYL_power_request_t apptype(uint32_t app) {
+  SYL_power_request_t request = of_type(SYL_power_set_apptype);
+  request.apptype = app;
+  return request;
+}
+
+SYL_power_request_t dcvs(uint8_t option) {
+  SYL_power_request_t request = of_type(SYL_power_set_DCVS);
+  request.dcvs = {.dcvs_enable = true, .dcvs_option = option};
+  return request;
+}
+
+SYL_power_request_t dcvs_v2(const SYL_power_dcvs_v2_t& vote) {
+  SYL_power_request_t request = of_type(SYL_power_set_DCVS_v2);
+  request.dcvs_v2 = vote;
+  return request;
+}
+
+SYL_power_request_t pixss(const SYL_power_pixss_t& vote) {
+  SYL_power_request_t request = of_type(SYL_power_set_pixss);
+  request.pixss = vote;
+  return request;
+}
+
+// A vote is refused where a DSP would refuse it, though on a host it changes nothing.
+TEST(SylPower, RefusesTheVotesADspWould) {
+  constexpr uint8_t kTurboPlus = SYL_DCVS_VCORNER_TURBO_PLUS;
+  const struct {
+    const char* what;
+    SYL_power_request_t request;
+    int result;
+  } cases[] = {
+      {"bus usage of 100", mips_bw({.set_bus_bw = true, .busbwUsagePercentage = 100}), 0},
+      {"bus usage of 101", mips_bw({.set_bus_bw = true, .busbwUsagePercentage = 101}), -1},
+      {"bus usage not voted", mips_bw({.busbwUsagePercentage = 101}), 0},
+      {"latency of 0", mips_bw({.set_latency = true, .latency = 0}), 0},
+      {"negative latency", mips_bw({.set_latency = true, .latency = -1}), -1},
+      {"latency not voted", mips_bw({.latency = -1}), 0},
+      {"vector units", of_type(SYL_power_set_ZSU), 0},
+      {"compute class", apptype(SYL_POWER_COMPUTE_CLIENT_CLASS), 0},
+      {"other class", apptype(SYL_POWER_COMPUTE_CLIENT_CLASS - 1), -1},
+      {"only up", dcvs(SYL_DCVS_ADJUST_ONLY_UP), 0},
+      {"unknown option", dcvs(SYL_DCVS_ADJUST_ONLY_UP + 1), -1},
+      {"v2 duty cycle", dcvs_v2({.dcvs_option = SYL_DCVS_V2_DUTY_CYCLE_MODE}), 0},
+      {"v2 past the last option", dcvs_v2({.dcvs_option = 2 * SYL_DCVS_V2_DUTY_CYCLE_MODE}), -1},
+      {"v2 two options",
+       dcvs_v2({.dcvs_option = SYL_DCVS_V2_ADJUST_UP_DOWN | SYL_DCVS_V2_ADJUST_ONLY_UP}), -1},
+      {"v2 no option", dcvs_v2({}), -1},
+      {"v2 corners at turbo plus",
+       dcvs_v2({.dcvs_option = SYL_DCVS_V2_PERFORMANCE_MODE,
+                .set_dcvs_params = true,
+                .dcvs_params = {kTurboPlus, kTurboPlus, kTurboPlus}}),
+       0},
+      {"v2 maximum past turbo plus",
+       dcvs_v2({.dcvs_option = SYL_DCVS_V2_PERFORMANCE_MODE,
+                .set_dcvs_params = true,
+                .dcvs_params = {kTurboPlus, kTurboPlus, kTurboPlus + 1}}),
+       -1},
+      {"v2 corners not voted",
+       dcvs_v2({.dcvs_option = SYL_DCVS_V2_PERFORMANCE_MODE, .dcvs_params = {kTurboPlus + 1}}), 0},
+      {"pixel subsystem", pixss({}), 0},
+      {"pixel frequency not at least", pixss({.freqMatch = SYL_FREQ_AT_LEAST + 1}), -1},
+      {"internal bus usage of 101",
+       pixss({.hcp_int = {.set_bus_bw = true, .busbwUsagePercentage = 101}}), -1},
+      {"unknown type", of_type(SYL_power_set_apptype + 1), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SYL_power_set(nullptr, &c.request), c.result);
+  }
+  EXPECT_EQ(SYL_power_set(nullptr, nullptr), -1);
+
+  EXPECT_EQ(SYL_power_request(0, 0, -1), 0);
+  EXPECT_EQ(SYL_power_request(-1, 0, 0), -1);
+  EXPECT_EQ(SYL_power_request(0, -1, 0), -1);
+  EXPECT_EQ(SYL_power_request(0, 0, -2), -1);
+}
+
 }  // namespace
 }  // namespace mcnr::test
