@@ -100,6 +100,13 @@ TEST(DmaApp, SizesTheL2AreaFromTheLibrary) {
   const SizedLibrary library;
   const t_StDmaApp2_FrameProp no_stride = prop_with(1920, 0, DMA_L2_WIDTH_FULL);
   EXPECT_EQ(nDmaApp2_RequiredLockedL2(&no_stride, nullptr), -1);
+
+  // Each set holds the buffers and descriptors of every plane of the side that has more.
+  t_StDmaApp2_FrameProp planes = prop_with(1920, 2048, DMA_L2_WIDTH_FULL);
+  planes.u16Src = DMA_MAX_PLANES;
+  EXPECT_EQ(nDmaApp2_RequiredLockedL2(&planes, nullptr), DMA_MAX_PLANES * 204'000);
+  planes.u16Src = DMA_MAX_PLANES + 1;
+  EXPECT_EQ(nDmaApp2_RequiredLockedL2(&planes, nullptr), -1);
 }
 
 TEST(DmaApp, LaysOutTheAreaAndAimsTheRequestsAtIt) {
@@ -183,6 +190,26 @@ TEST(DmaApp, RequestsFollowTheModeAndTheLayout) {
     EXPECT_EQ(parm.nFramePortion, DMA_FRAME_PORTION_BOTTOM_HALF);
     EXPECT_EQ(parm.nRoiWalk_xOverlap, 0);
     EXPECT_EQ(parm.nRoiWalk_yOverlap, 0);
+    EXPECT_EQ(nDmaApp2_close(session), 0);
+  }
+
+  // Pixels are kept padded in L2 on the sides that the mode has compressed.
+  const struct {
+    int32_t mode;
+    bool read, write;
+  } padded[] = {{DMA_APP_MODE_DECODE, true, false},
+                {DMA_APP_MODE_ENCODE, false, true},
+                {DMA_APP_MODE_COPY, true, true}};
+  for (const auto& c : padded) {
+    SCOPED_TRACE(c.mode);
+    t_StDmaApp2_FrameProp prop = komp_prop(1920, 1080, 2048);
+    prop.u16UsePixelPadding = 1;
+    void* session = vpDmaApp2_open_use_ext_tcm(&prop, nullptr, area.data(), area.size());
+    ASSERT_NE(session, nullptr);
+    MoveWatch moves;
+    ASSERT_EQ(nDmaApp2_transfer(session, &prop, c.mode), 0);
+    EXPECT_EQ(moves.requests.at(0).bUse16BitPaddingInL2_RD, c.read);
+    EXPECT_EQ(moves.requests.at(0).bUse16BitPaddingInL2_WR, c.write);
     EXPECT_EQ(nDmaApp2_close(session), 0);
   }
 }
@@ -497,11 +524,14 @@ t_StDmaApp_FrameProp first_generation(const t_StDmaApp2_FrameProp& prop) {
 
 TEST(DmaApp, FirstGenerationKeepsOneSession) {
   constexpr uint32_t kWidth = 1920, kHeight = 64, kStride = 2048;
-  t_StDmaApp_FrameProp prop = first_generation(komp_prop(kWidth, kHeight, kStride));
+  const t_StDmaApp2_FrameProp whole = komp_prop(kWidth, kHeight, kStride);
+  t_StDmaApp_FrameProp prop = first_generation(whole);
   const ResourceWatch resources;
   ASSERT_EQ(nDmaApp_open(&prop, &prop), 0);
   EXPECT_EQ(nDmaApp_open(&prop, &prop), -1);
   EXPECT_EQ(resources.engines(), 2u);
+  // The area of a second-generation session that walks the whole frame at full width.
+  EXPECT_EQ(st_tcm_info_encode.tcm_total_l2lock_size, nDmaApp2_RequiredLockedL2(&whole, nullptr));
 
   LinearFrame frame{kWidth, kHeight, kStride, 9};
   LinearFrame decoded{kWidth, kHeight, kStride, 10};
@@ -536,6 +566,8 @@ TEST(DmaApp, FirstGenerationKeepsOneSession) {
 
   EXPECT_EQ(nDmaApp_close(), 0);
   EXPECT_EQ(hDmaAppHandle, nullptr);
+  EXPECT_EQ(st_tcm_info_encode.pVAddr_tcm_buffer_ping, nullptr);
+  EXPECT_EQ(st_tcm_info_encode.tcm_total_l2lock_size, 0);
   EXPECT_EQ(resources.engines(), 0u);
   EXPECT_EQ(resources.l2_areas(), 0u);
   const LogCapture log;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dma_fixtures.h"
 #include "support/interpose.h"
 #include "support/log_capture.h"
 
@@ -235,9 +236,13 @@ TEST(DmaTransfer, RefusesRequestsOutsideTheWalksLimits) {
       with([](Parm& p) { p.nRoiWalkWidth = 129; }),  // First block.
       with([](Parm& p) { p.nRoiWalkHeight = 72; }),  // First block.
       with([](Parm& p) { p.nRoiWalk_xOverlap = -1; }),
+      with([](Parm& p) { p.nRoiWalk_yOverlap = -1; }),
       with([](Parm& p) { p.nFrameWidth = 100, p.nRoiWalk_xOverlap = 37; }),  // Last column 36.
       with([](Parm& p) { p.nFrameHeight = 60, p.nRoiWalk_yOverlap = 5; }),   // Last row 4.
       with([](Parm& p) { p.nFrameHeight = 20, p.nFramePortion = DMA_FRAME_PORTION_TOP_HALF; }),
+      with([](Parm& p) {
+        p.nFrameHeight = 24, p.nFramePortion = DMA_FRAME_PORTION_TOP_HALF, p.nRoiWalk_yOverlap = 1;
+      }),
       with([](Parm& p) { p.nStride = 65281; }),
       with([](Parm& p) { p.nStride = -256; }),
       with([](Parm& p) { p.eFmt = eDmaFmt_Invalid; }),
@@ -353,6 +358,19 @@ TEST(DmaTransfer, RefusesCodesThatNameNoFormatOrWaitType) {
     EXPECT_THAT(log.take(),
                 ElementsAre("***\tKOMPDMA:Err: nDmaTransfer_Move: Invalid format type selected\n"));
     EXPECT_THAT(engines.calls, IsEmpty());
+  }
+}
+
+// Both engines go back whichever release fails; the result is the write engine's, the last.
+TEST(DmaTransfer, CloseReturnsTheLastRelease) {
+  for (const int releases_before : {0, 1}) {
+    SCOPED_TRACE(releases_before);
+    const ResourceWatch resources;
+    t_HandleDma_transfer handle = hDmaTransfer_Open({eDmaWaitType_Polling, 1});
+    ASSERT_NE(handle, nullptr);
+    const Fault failed_release{"nDmaWrapper_FreeDma", releases_before};
+    EXPECT_EQ(nDmaTransfer_Close(handle), releases_before == 1 ? -1 : 0);
+    EXPECT_EQ(resources.engines(), 0u);
   }
 }
 

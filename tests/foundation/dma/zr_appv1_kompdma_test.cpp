@@ -101,7 +101,9 @@ TEST(KompDmaWrapper, Queries) {
 TEST(KompDmaWrapper, OpenDescribesBothDirectionsAsOneKompNv12Frame) {
   for (const int32_t fmt : {IMAGE_FMT_NV12, IMAGE_FMT_NV21}) {
     SCOPED_TRACE(fmt);
-    OpenWrapper wrapper{linear_desc(fmt, 1920, 1080, 2048)};
+    image_fmt_desc_t desc = linear_desc(fmt, 1920, 1080, 2048);
+    desc.plane_desc[1].stride = 1000;  // Only plane 0's stride is the frame's.
+    OpenWrapper wrapper{desc};
     ASSERT_EQ(wrapper.opened, 0);
     const t_StDmaApp2_FrameProp& st = wrapper.ctx.stDecode;
     EXPECT_EQ(st.u16W, 1920);
@@ -261,6 +263,14 @@ TEST(KompDmaWrapper, DualOpenSizesOneSessionForTheLargerDirection) {
     const LogCapture log;
     EXPECT_EQ(zr_appv1_kompdma_decode(&ctx, &compressed, &out), 1);
   }
+  EXPECT_EQ(zr_appv1_kompdma_close(&ctx), 0);
+
+  // The larger geometry is the session's, and the one it is reopened with, in either direction.
+  ASSERT_EQ(zr_appv1_kompdma_open_dual_desc(&ctx, &encode, &decode), 0);
+  EXPECT_EQ(fields(ctx.lpm.st), fields(ctx.stEncode));
+  EXPECT_EQ(zr_appv1_kompdma_enter_lpm(&ctx), 0);
+  EXPECT_EQ(zr_appv1_kompdma_exit_lpm(&ctx), 0);
+  EXPECT_THAT(resources.locked_bytes, ElementsAre(bytes, bytes, bytes, bytes));
   EXPECT_EQ(zr_appv1_kompdma_close(&ctx), 0);
 }
 
