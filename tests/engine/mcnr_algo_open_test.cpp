@@ -182,10 +182,11 @@ TEST(AlgoOpen, RefusesMoreUnitsThanThePoolHasWorkers) {
 // the next open works. Close ends the workers.
 TEST(AlgoOpen, SurvivesEveryFailureOfThePool) {
   constexpr int kUnits = 3;
-  const int threads = count_threads();
   OpenAlgo algo{320, 192, kUnits};
   mcnr_algo_close(&algo.ctx);
-  EXPECT_TRUE(threads_back_to(threads));
+  // Counted after the first workers have come and gone: a thread sanitizer starts a thread of its
+  // own with the process's second.
+  const int threads = count_threads();
   const std::string_view kFunctions[] = {"nuko_thread_create", "nuko_thread_get_priority", "malloc",
                                          "calloc", "memalign"};
   // Which of these a block comes from is the compiler's choice: it may turn one into another.
