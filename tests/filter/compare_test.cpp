@@ -388,13 +388,16 @@ TEST_F(FilterDriverTest, RefusesNoThreadsAndNoParametersAndPassesOnThePoolsRefus
 TEST_F(FilterDriverTest, TakesNoMoreThreadsThanThePoolHas) {
   TightImage ref_out{kCase.width, kCase.height, 1}, ref_out_iir{kCase.width, kCase.height, 2};
   const uint32_t ref_sad = frames_.run(mcnr_algo_main_ds_sad_32x32_ref, ref_out, ref_out_iir);
-  TightImage out{kCase.width, kCase.height, 3}, out_iir{kCase.width, kCase.height, 4};
-  EXPECT_EQ(run(kPoolThreads + 2, out, out_iir), ref_sad);
-  EXPECT_EQ(result_, MCNR_OK);
-  EXPECT_TRUE(same_plane(out.plane(kUV), ref_out.plane(kUV), kCase.width));
-  EXPECT_THAT(log_.take(),
-              testing::Contains(testing::HasSubstr(
-                  "Number of threads 6 requested for use is too high, using 4 units instead.")));
+  for (const uint32_t threads : {kPoolThreads + 1, kPoolThreads + 2}) {
+    SCOPED_TRACE(threads);
+    TightImage out{kCase.width, kCase.height, 3}, out_iir{kCase.width, kCase.height, 4};
+    EXPECT_EQ(run(threads, out, out_iir), ref_sad);
+    EXPECT_EQ(result_, MCNR_OK);
+    EXPECT_TRUE(same_plane(out.plane(kUV), ref_out.plane(kUV), kCase.width));
+    EXPECT_THAT(log_.take(), testing::Contains(testing::HasSubstr(
+                                 "Number of threads " + std::to_string(threads) +
+                                 " requested for use is too high, using 4 units instead.")));
+  }
 }
 
 // The debug form walks the strips on the calling thread and names the frame width by height.
