@@ -429,6 +429,10 @@ TEST(KompFrameSize, RefusesWithOneLineAndStoresNothing) {
       {IMAGE_FMT_NV12_KOMP, 65505, 64, false, "Cannot size a compressed frame of 65505x64.\n"},
       {IMAGE_FMT_NV12_KOMP, 64, 65529, false, "Cannot size a compressed frame of 64x65529.\n"},
       {IMAGE_FMT_NV12_KOMP, 0, 64, false, "Cannot size a compressed frame of 0x64.\n"},
+      {IMAGE_FMT_NV12_KOMP, 100000, 64, false, "Cannot size a compressed frame of 100000x64.\n"},
+      // Each plane fits in 32 bits, the two together do not.
+      {IMAGE_FMT_NV12_KOMP, 65504, 43200, false,
+       "Cannot size a compressed frame of 65504x43200.\n"},
   };
   for (const Case& c : cases) {
     LogCapture log;
