@@ -26,7 +26,8 @@ TEST(KompLuma, ReadsTheRowsThatWereEncoded) {
                         {komp.data(), true, 0}),
             0);
 
-  for (const auto& [first, rows] : {std::pair{0u, 45u}, {3u, 1u}, {13u, 20u}, {44u, 1u}}) {
+  for (const auto& [first, rows] :
+       {std::pair{0u, 45u}, {3u, 1u}, {8u, 7u}, {13u, 20u}, {44u, 1u}}) {
     SCOPED_TRACE(testing::Message() << "rows " << first << " + " << rows);
     GuardedBuffer out{kW * rows, 2};
     ASSERT_TRUE(
@@ -36,6 +37,12 @@ TEST(KompLuma, ReadsTheRowsThatWereEncoded) {
 
   std::vector<uint8_t> out(kW * 2);
   EXPECT_FALSE(kompdma::read_komp_luma(komp.data(), komp.size(), kW, kH, 44, 2, out.data(), kW));
+  EXPECT_FALSE(
+      kompdma::read_komp_luma(komp.data(), komp.size(), kW, kH, kH + 1, 1, out.data(), kW));
+  // The luma plane alone is enough, one byte less is not.
+  const uint32_t luma_bytes = nDmaWrapper_GetFramesize(eDmaFmt_NV12_Y, &frame, 1);
+  EXPECT_TRUE(kompdma::read_komp_luma(komp.data(), luma_bytes, kW, kH, 44, 1, out.data(), kW));
+  EXPECT_FALSE(kompdma::read_komp_luma(komp.data(), luma_bytes - 1, kW, kH, 44, 1, out.data(), kW));
   EXPECT_FALSE(kompdma::read_komp_luma(komp.data(), 1000, kW, kH, 0, 1, out.data(), kW));
   komp.data()[0] ^= 1;  // No longer a header.
   EXPECT_FALSE(kompdma::read_komp_luma(komp.data(), komp.size(), kW, kH, 0, 1, out.data(), kW));
