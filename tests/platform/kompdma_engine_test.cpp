@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <mcnr/platform/kompdma.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -63,7 +64,8 @@ std::vector<uint8_t> pixels(const uint8_t* frame, t_eDmaFmt format, uint16_t w, 
 struct RoundTrip {
   t_eDmaFmt format;
   uint16_t width, height, stride;
-  uint16_t block_width;  // 0: whole width.
+  uint16_t block_width;       // 0: whole width.
+  uint16_t read_block_width;  // 0: as written. Reads may start within a tile.
 };
 
 class KompDmaRoundTrip : public testing::TestWithParam<RoundTrip> {};
@@ -80,23 +82,27 @@ TEST_P(KompDmaRoundTrip, ReturnsEveryPixel) {
       GuardedBuffer back{source.size(), 5};
 
       const uint16_t block_width = p.block_width ? p.block_width : p.width;
+      const uint16_t read_block_width = p.read_block_width ? p.read_block_width : block_width;
       DmaStream stream{p.format, block_width, kBlockHeight};
-      ASSERT_TRUE(stream.ok());
+      DmaStream reader{p.format, read_block_width, kBlockHeight};
+      ASSERT_TRUE(stream.ok() && reader.ok());
       DmaWalk walk{p.format, p.width, p.height, p.block_width, kBlockHeight, 0};
+      DmaWalk read_walk = walk;
+      if (p.read_block_width) read_walk.block_width = p.read_block_width;
       const DmaFrame linear_in{source.data(), false, p.stride};
       const DmaFrame komp_frame{komp.data(), true, 0};
       const DmaFrame linear_out{back.data(), false, p.stride};
       if (portions == 0) {
         ASSERT_EQ(stream.move(walk, linear_in, komp_frame), 0);
-        ASSERT_EQ(stream.move(walk, komp_frame, linear_out), 0);
+        ASSERT_EQ(reader.move(read_walk, komp_frame, linear_out), 0);
       } else {
         for (const int portion : {1, 2}) {
           walk.portion = portion;
           ASSERT_EQ(stream.move(walk, linear_in, komp_frame), 0);
         }
         for (const int portion : {2, 1}) {
-          walk.portion = portion;
-          ASSERT_EQ(stream.move(walk, komp_frame, linear_out), 0);
+          read_walk.portion = portion;
+          ASSERT_EQ(reader.move(read_walk, komp_frame, linear_out), 0);
         }
       }
       EXPECT_EQ(pixels(back.data(), p.format, p.width, p.height, p.stride),
@@ -106,16 +112,18 @@ TEST_P(KompDmaRoundTrip, ReturnsEveryPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, KompDmaRoundTrip,
-                         testing::Values(RoundTrip{eDmaFmt_NV12, 32, 16, 256, 0},
-                                         RoundTrip{eDmaFmt_NV12, 64, 40, 256, 32},
-                                         RoundTrip{eDmaFmt_NV12, 1920, 1080, 2048, 0},
-                                         RoundTrip{eDmaFmt_NV12, 1920, 1080, 2048, 960},
-                                         RoundTrip{eDmaFmt_NV12, 1920, 1080, 2048, 480},
-                                         RoundTrip{eDmaFmt_NV12, 1920, 1920, 2048, 0},
-                                         RoundTrip{eDmaFmt_NV12, 1902, 1078, 1902, 0},
-                                         RoundTrip{eDmaFmt_NV12, 1902, 1078, 1920, 960},
-                                         RoundTrip{eDmaFmt_NV12_Y, 250, 93, 250, 64},
-                                         RoundTrip{eDmaFmt_NV12_UV, 250, 94, 256, 64}));
+                         testing::Values(RoundTrip{eDmaFmt_NV12, 32, 16, 256, 0, 0},
+                                         RoundTrip{eDmaFmt_NV12, 64, 40, 256, 32, 0},
+                                         RoundTrip{eDmaFmt_NV12, 1920, 1080, 2048, 0, 0},
+                                         RoundTrip{eDmaFmt_NV12, 1920, 1080, 2048, 960, 0},
+                                         RoundTrip{eDmaFmt_NV12, 1920, 1080, 2048, 480, 0},
+                                         RoundTrip{eDmaFmt_NV12, 1920, 1920, 2048, 0, 0},
+                                         RoundTrip{eDmaFmt_NV12, 1902, 1078, 1902, 0, 0},
+                                         RoundTrip{eDmaFmt_NV12, 1902, 1078, 1920, 960, 0},
+                                         RoundTrip{eDmaFmt_NV12, 250, 93, 256, 64, 0},
+                                         RoundTrip{eDmaFmt_NV12, 250, 94, 256, 0, 42},
+                                         RoundTrip{eDmaFmt_NV12_Y, 250, 93, 250, 64, 0},
+                                         RoundTrip{eDmaFmt_NV12_UV, 250, 94, 256, 64, 0}));
 
 TEST(KompDmaSizes, KompFramesFitWhatIsReported) {
   // 1920 x 1920 is the largest frame the system moves.
@@ -228,6 +236,24 @@ TEST(KompDmaStatus, CountsTheTilesOfTheLastFrame) {
   EXPECT_EQ(counters[0], 0u);
   ASSERT_EQ(nDmaWrapper_DmaStatus_Get(stream.read_engine(), counters), 0);
   EXPECT_EQ(counters[2] + counters[4], 8u);
+
+  // Tiles across the right and bottom edges repeat the last pixel (pair, in chroma) and row, not
+  // what L2 held: a flat picture takes 2 bytes a tile at any size.
+  constexpr uint16_t kEdgeW = 40, kEdgeH = 12;
+  std::vector<uint8_t> edge(linear_bytes(eDmaFmt_NV12, kEdgeW, kEdgeH, kStride), 9);
+  for (size_t i = kStride * kEdgeH + 1; i < edge.size(); i += 2) edge[i] = 200;
+  ASSERT_EQ(stream.move({eDmaFmt_NV12, kEdgeW, kEdgeH, 0, kBlockHeight, 0},
+                        {edge.data(), false, kStride}, {komp.data(), true, 0}),
+            0);
+  ASSERT_EQ(nDmaWrapper_DmaStatus_Get(stream.write_engine(), counters), 0);
+  EXPECT_EQ(std::vector(counters, counters + 8), (std::vector<uint32_t>{1, 0, 0, 0, 0, 8, 0, 0}));
+
+  // Luma rows 20 apart need 6 bits, 194 bytes a tile, which only the 256 counter holds.
+  std::vector<uint8_t> stripes(flat.size(), 9);
+  for (uint32_t y = 1; y < kH; y += 2) std::fill_n(&stripes[y * kStride], kW, 29);
+  ASSERT_EQ(stream.move(walk, {stripes.data(), false, kStride}, {komp.data(), true, 0}), 0);
+  ASSERT_EQ(nDmaWrapper_DmaStatus_Get(stream.write_engine(), counters), 0);
+  EXPECT_EQ(std::vector(counters, counters + 8), (std::vector<uint32_t>{1, 0, 0, 0, 4, 4, 0, 0}));
 }
 
 // Whatever bytes are given as a KOMP frame, its decode succeeds or fails, and reads and writes
