@@ -479,6 +479,27 @@ TEST(KompDmaLinear, CopiesLinearFramesAndRawData) {
   }
 }
 
+// A block lies in L2 as the processing reads it: rows a stride apart from the buffer's start, each
+// two luma rows followed by their chroma row.
+TEST(KompDmaLinear, LaysABlockOutInL2ByItsStride) {
+  constexpr uint16_t kW = 64, kH = 8;
+  std::vector<uint8_t> src(linear_bytes(eDmaFmt_NV12, kW, kH, kW));
+  fill_random(src, 6);
+  std::vector<uint8_t> dst(src.size());
+  DmaStream stream{eDmaFmt_NV12, kW, kH};
+  ASSERT_EQ(stream.l2_stride(), 256);
+  ASSERT_EQ(stream.move({eDmaFmt_NV12, kW, kH, 0, kH, 0}, {src.data(), false, kW},
+                        {dst.data(), false, kW}),
+            0);
+  const auto l2_row = [&](uint32_t index) { return stream.l2_ping() + index * stream.l2_stride(); };
+  for (uint32_t r = 0; r < kH; ++r) {
+    EXPECT_EQ(std::memcmp(l2_row(r / 2 * 3 + r % 2), &src[r * kW], kW), 0) << "luma " << r;
+  }
+  for (uint32_t r = 0; r < kH / 2; ++r) {
+    EXPECT_EQ(std::memcmp(l2_row(r * 3 + 2), &src[(kH + r) * kW], kW), 0) << "chroma " << r;
+  }
+}
+
 // Streams on different threads share no engine and no unguarded word.
 TEST(KompDmaThreads, StreamsRunSideBySide) {
   constexpr uint16_t kW = 256, kH = 64, kStride = 256;

@@ -39,6 +39,9 @@ class DmaStream {
 
   t_DmaWrapper_DmaEngineHandle read_engine() const { return read_; }
   t_DmaWrapper_DmaEngineHandle write_engine() const { return write_; }
+  // The ping buffer, which takes a frame's first block, and its stride.
+  const uint8_t* l2_ping() const { return l2_; }
+  uint16_t l2_stride() const { return stride_; }
 
  private:
   int prepare(t_DmaWrapper_DmaEngineHandle engine, t_eDmaWrapper_TransationType direction,
