@@ -274,10 +274,10 @@ TEST(KompDmaDecode, AnyBytesDecodeOrFailInsideTheirBuffers) {
 
   ASSERT_EQ(stream.move(walk, {source.data(), false, kStride}, komp_frame), 0);
   // Nor with the headers of another geometry, read here as its luma alone, the plane that
-  // comes first.
+  // comes first; also 256 tiles taller, whose count differs in its high byte only.
   {
     DmaStream luma{eDmaFmt_NV12_Y, kW, kBlockHeight};
-    for (const auto& [w, h] : {std::pair{kW - 32, kH}, {kW, kH - 8}}) {
+    for (const auto& [w, h] : {std::pair{kW - 32, kH}, {kW, kH - 8}, {kW, kH + 256 * 8}}) {
       const DmaWalk other{
           eDmaFmt_NV12_Y, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, kBlockHeight, 0};
       EXPECT_EQ(luma.move(other, komp_frame, linear_out), -1) << w << "x" << h;
