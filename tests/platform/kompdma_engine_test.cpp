@@ -66,6 +66,7 @@ struct RoundTrip {
   uint16_t width, height, stride;
   uint16_t block_width;       // 0: whole width.
   uint16_t read_block_width;  // 0: as written. Reads may start within a tile.
+  uint16_t block_height = kBlockHeight;
 };
 
 class KompDmaRoundTrip : public testing::TestWithParam<RoundTrip> {};
@@ -83,10 +84,10 @@ TEST_P(KompDmaRoundTrip, ReturnsEveryPixel) {
 
       const uint16_t block_width = p.block_width ? p.block_width : p.width;
       const uint16_t read_block_width = p.read_block_width ? p.read_block_width : block_width;
-      DmaStream stream{p.format, block_width, kBlockHeight};
-      DmaStream reader{p.format, read_block_width, kBlockHeight};
+      DmaStream stream{p.format, block_width, p.block_height};
+      DmaStream reader{p.format, read_block_width, p.block_height};
       ASSERT_TRUE(stream.ok() && reader.ok());
-      DmaWalk walk{p.format, p.width, p.height, p.block_width, kBlockHeight, 0};
+      DmaWalk walk{p.format, p.width, p.height, p.block_width, p.block_height, 0};
       DmaWalk read_walk = walk;
       if (p.read_block_width) read_walk.block_width = p.read_block_width;
       const DmaFrame linear_in{source.data(), false, p.stride};
@@ -122,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, KompDmaRoundTrip,
                                          RoundTrip{eDmaFmt_NV12, 1902, 1078, 1920, 960, 0},
                                          RoundTrip{eDmaFmt_NV12, 250, 93, 256, 64, 0},
                                          RoundTrip{eDmaFmt_NV12, 250, 94, 256, 0, 42},
+                                         RoundTrip{eDmaFmt_NV12, 250, 94, 256, 64, 0, 16},
                                          RoundTrip{eDmaFmt_NV12_Y, 250, 93, 250, 64, 0},
                                          RoundTrip{eDmaFmt_NV12_UV, 250, 94, 256, 64, 0}));
 
