@@ -125,9 +125,10 @@ struct Case {
   enum Vectors {
     kInReach,
     kSomeFar,
-    kExtreme
-  } vectors;  // Within the search range, a quarter
-              // anywhere, or all at the int8 ends.
+    kExtreme,
+    kPaired
+  } vectors;  // Within the search range, a quarter anywhere, all at the int8 ends, or in pairs
+              // of blocks (make_vectors).
   uint32_t seed;
 };
 
@@ -219,10 +220,26 @@ class Frames {
   // vector of the row above, and the column after it that of its left, or one that differs from it
   // in one part: blocks there have one vector for both candidates, two of them side by side, the
   // same or not.
+  //
+  // Paired, two blocks side by side share one vector in reach, down the whole field: the second of
+  // each pair spreads the scores that the first kept, every phase pair in turn.
   void make_vectors(Case::Vectors kind) {
     const size_t stride = field_stride();
     constexpr int kEnds[] = {-128, -127, -97, -49, 49, 97, 126, 127};
     for (size_t i = 0; i < vectors_.size(); ++i) {
+      if (kind == Case::kPaired) {
+        const size_t column = i % stride;
+        const auto phases = static_cast<int>(column / 2);
+        if (i >= stride) {
+          vectors_[i] = vectors_[i - stride];
+        } else if (column % 2) {
+          vectors_[i] = vectors_[i - 1];
+        } else {
+          vectors_[i] = {static_cast<int8_t>(pick(-6, 5) * 4 + phases % 4),
+                         static_cast<int8_t>(pick(-3, 2) * 4 + phases / 4 % 4)};
+        }
+        continue;
+      }
       int x = pick(-24, 23) * 4 + static_cast<int>(i % 4);
       int y = pick(-12, 11) * 4 + static_cast<int>(i / 4 % 4);
       if (kind == Case::kExtreme || (kind == Case::kSomeFar && pick(0, 3) == 0)) {
@@ -272,6 +289,7 @@ constexpr Case kCases[] = {
     {24, 18, 0, 0, Case::kSomeFar, 21},     {48, 34, 0, 0, Case::kSomeFar, 22},
     {64, 50, 0, 0, Case::kSomeFar, 23},     {96, 20, 1, 1, Case::kExtreme, 24},
     {112, 100, 0, 0, Case::kSomeFar, 25},   {130, 66, 0, 0, Case::kSomeFar, 26},
+    {1152, 136, 0, 0, Case::kPaired, 27},
 };
 
 class FilterCompareTest : public BackendTest {
