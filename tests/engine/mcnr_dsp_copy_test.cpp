@@ -8,6 +8,7 @@
 
 #include "engine/mcnr_dsp_copy.h"
 #include "support/guarded_buffer.h"
+#include "support/log_capture.h"
 #include "support/thread_pool.h"
 
 namespace mcnr::test {
@@ -30,11 +31,13 @@ struct Nv12 {
 };
 
 // Every split of the rows, fewer rows than bands among them, gives the bytes of the plain copy,
-// for the luma alone, the chroma alone and both; padding and the rows below stay as they were.
+// for the luma alone, the chroma alone and both, of the rows that both pictures have; padding and
+// the rows below stay as they were.
 TEST(CopyPlanesInBands, GivesThePlainCopy) {
   const struct {
-    uint32_t width, height, src_stride, dst_stride;
-  } sizes[] = {{16, 2, 16, 32}, {30, 6, 32, 30}, {64, 14, 96, 64}, {1920, 1080, 1920, 2048}};
+    uint32_t width, height, src_stride, dst_stride, dst_height;
+  } sizes[] = {
+      {16, 2, 16, 32, 2}, {30, 6, 32, 30, 4}, {64, 14, 96, 64, 18}, {1920, 1080, 1920, 2048, 1080}};
   const struct { uint32_t first, count; } ranges[] = {{0, 1}, {1, 1}, {0, 2}};
   uint32_t seed = 0;
   for (const auto& size : sizes) {
@@ -45,8 +48,8 @@ TEST(CopyPlanesInBands, GivesThePlainCopy) {
                      << range.first << "+" << range.count);
         Pool pool{threads};
         const Nv12 src{size.width, size.height, size.src_stride, size.height, ++seed};
-        Nv12 dst{size.width, size.height, size.dst_stride, size.height + 2, ++seed};
-        Nv12 expected{size.width, size.height, size.dst_stride, size.height + 2, seed};
+        Nv12 dst{size.width, size.dst_height, size.dst_stride, size.dst_height + 2, ++seed};
+        Nv12 expected{size.width, size.dst_height, size.dst_stride, size.dst_height + 2, seed};
         ASSERT_EQ(image_planes_copy_to(image_get_const_planes_intf(&src.image),
                                        {static_cast<int>(range.first)},
                                        image_get_planes_intf(&expected.image),
@@ -57,6 +60,20 @@ TEST(CopyPlanesInBands, GivesThePlainCopy) {
         EXPECT_EQ(dst.bytes(), expected.bytes());
       }
     }
+  }
+}
+
+// A band whose plane copy fails fails the whole copy, whichever thread ran it.
+TEST(CopyPlanesInBands, PassesOnTheFailureOfABand) {
+  for (const uint32_t threads : {1, 3}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    Pool pool{threads};
+    const Nv12 src{64, 14, 64, 14, 1};
+    Nv12 dst{64, 14, 64, 14, 2};
+    dst.image.buf_desc.ptr = nullptr;  // Known by a file descriptor only, not mapped yet.
+    LogCapture log;
+    EXPECT_EQ(copy_planes_in_bands(src.image, &dst.image, 0, 2, &pool.pool), 1);
+    EXPECT_FALSE(log.take().empty());
   }
 }
 
