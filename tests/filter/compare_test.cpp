@@ -72,11 +72,17 @@ class PaddedImage {
 class TightImage {
  public:
   // `slack` spare bytes between the picture and the guard page after it, which move the picture's
-  // start off a cache line's when they are not a multiple of one.
-  TightImage(uint32_t width, uint32_t height, uint32_t seed, uint32_t slack = 0)
-      : width_{width}, height_{height}, buffer_{width * height * 3 / 2 + slack, seed} {
+  // start off a cache line's when they are not a multiple of one; `chroma_gap` bytes after each
+  // chroma row, which give the chroma rows a stride of their own.
+  TightImage(uint32_t width, uint32_t height, uint32_t seed, uint32_t slack = 0,
+             uint32_t chroma_gap = 0)
+      : width_{width},
+        height_{height},
+        chroma_stride_{width + chroma_gap},
+        buffer_{width * height + chroma_stride_ * height / 2 + slack, seed} {
     image_fmt_desc_t fmt;
     EXPECT_EQ(image_fmt_nv12_get_desc_tp(width, height, &fmt), 0);
+    fmt.plane_desc[kUV].stride = chroma_stride_;
     const buf_desc_t buf{.fd = -1, .ptr = buffer_.data(), .size = buffer_.size() - slack};
     EXPECT_EQ(image_init(&image_, &fmt, &buf), 0);
   }
@@ -85,12 +91,17 @@ class TightImage {
 
   // The bytes of a plane, row after row.
   std::vector<uint8_t> plane(uint32_t plane) const {
-    const uint8_t* first = buffer_.data() + (plane == kY ? 0 : width_ * height_);
-    return {first, first + width_ * height_ / (plane == kY ? 1 : 2)};
+    if (plane == kY) return {buffer_.data(), buffer_.data() + width_ * height_};
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < height_ / 2; ++y) {
+      const uint8_t* row = buffer_.data() + width_ * height_ + y * chroma_stride_;
+      rows.insert(rows.end(), row, row + width_);
+    }
+    return rows;
   }
 
  private:
-  uint32_t width_, height_;
+  uint32_t width_, height_, chroma_stride_;
   GuardedBuffer buffer_;
   image_t image_;
 };
@@ -341,8 +352,10 @@ TEST_P(FilterCompareTest, EqualsTheScalarForm) {
       if (HasFailure()) return;
     }
 
-    // The single-threaded forms, on one record.
-    TightImage out{frames.width(), frames.height(), 30},
+    // The single-threaded forms, on one record, with chroma rows of the output a stride of their
+    // own that leaves them off the lines (and off the vectors) where its luma rows lie on them.
+    constexpr uint32_t kChromaGap = 8;
+    TightImage out{frames.width(), frames.height(), 30, 0, kChromaGap},
         out_iir{frames.width(), frames.height(), 31};
     EXPECT_EQ(
         frames.run(mcnr_algo_main_ds_sad_32x32_zsu_, out, out_iir, {scratch.data(), scratch_size}),
