@@ -212,6 +212,11 @@ TEST_F(DenoiseTest, RefusalsLeaveAnExistingOutputAlone) {
   EXPECT_EQ(run.status, 2);
   expect_one_line(run, "--level needs a value");
   EXPECT_EQ(read_file(file("out.y4m")), kKept);
+
+  const Result no_input = denoise({file("none.y4m"), file("out.y4m")});
+  EXPECT_EQ(no_input.status, 1);
+  expect_one_line(no_input, "cannot open " + file("none.y4m").string() + ": No such file");
+  EXPECT_EQ(read_file(file("out.y4m")), kKept);
 }
 
 TEST_F(DenoiseTest, TheInputIsNeverItsOwnOutput) {
@@ -239,7 +244,8 @@ TEST_F(DenoiseTest, AClipCutOffKeepsItsWholeFrames) {
 }
 
 TEST_F(DenoiseTest, AFailedWriteIsReported) {
-  write_file(file("in.y4m"), make_clip(3));
+  // More frames than the program holds at once: the reading and the filtering stop as well.
+  write_file(file("in.y4m"), make_clip(10));
   const Result run = denoise({file("in.y4m"), "/dev/full"});
   EXPECT_NE(run.status, 0);
   expect_one_line(run, "cannot write /dev/full: No space left on device");
