@@ -255,6 +255,15 @@ TEST_F(DenoiseTest, AFailedWriteIsReported) {
   const Result header_only = shell("\"$DENOISE\" empty.y4m - >/dev/full");
   EXPECT_NE(header_only.status, 0);
   expect_one_line(header_only, "cannot write standard output: No space left on device");
+
+  // An input that stops after two frames and stays open, as a live source may (the program holds
+  // the FIFO open for writing as well): the failed write ends the run without waiting for a third.
+  const std::string two_frames = std::to_string(kHeader.size() + 1 + 2 * (6 + kFrameBytes));
+  const Result stalled =
+      shell("mkfifo in.fifo && { head -c " + two_frames + " in.y4m >in.fifo & } && " +
+            "\"$DENOISE\" - /dev/full 3<>in.fifo <in.fifo");
+  EXPECT_NE(stalled.status, 0);
+  expect_one_line(stalled, "cannot write /dev/full: No space left on device");
 }
 
 TEST_F(DenoiseTest, TheRectangleAloneIsFiltered) {
