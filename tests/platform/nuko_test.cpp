@@ -142,6 +142,24 @@ TEST(NukoMutex, KeepsOutEveryOtherThread) {
   static_assert(sizeof(nuko_mutex_t) == 16 && alignof(nuko_mutex_t) == 8);
 }
 
+// A thread that finds the mutex held falls asleep on it; the unlock that follows must wake it.
+TEST(NukoMutex, WakesTheThreadThatSleepsOnIt) {
+  nuko_mutex_t mutex;
+  ASSERT_EQ(nuko_mutex_init(&mutex), NUKO_EOK);
+  ASSERT_EQ(nuko_mutex_lock(&mutex), NUKO_EOK);
+  std::atomic<bool> locked{false};
+  std::thread waiter{[&] {
+    nuko_mutex_lock(&mutex);
+    locked = true;
+    nuko_mutex_unlock(&mutex);
+  }};
+  std::this_thread::sleep_for(std::chrono::milliseconds{10});
+  EXPECT_FALSE(locked);
+  EXPECT_EQ(nuko_mutex_unlock(&mutex), NUKO_EOK);
+  waiter.join();
+  EXPECT_TRUE(locked);
+}
+
 TEST(NukoMemory, GivesZeroedWholePagesOfTheDefaultPool) {
   nuko_mem_pool_t pool;
   EXPECT_EQ(nuko_mem_pool_attach("OTHER_POOL", &pool), NUKO_EINVALID);
