@@ -10,18 +10,23 @@
 namespace ofe {
 namespace {
 
-// What the items of one run leave behind: how often each ran, and on which threads.
+// What the items of one run leave behind: how often each ran, and on which threads. Index 0 is
+// the caller's alone: a job keeps what each thread needs by its index.
 struct Tally {
   explicit Tally(int items) : runs(items) {}
   std::vector<std::atomic<int>> runs;
   std::atomic<int> bad_threads{0};
   int threads = 0;
+  std::thread::id caller = std::this_thread::get_id();
 };
 
 void count_item(void* context, int item, int thread) {
   auto& tally = *static_cast<Tally*>(context);
   tally.runs[item].fetch_add(1, std::memory_order_relaxed);
-  if (thread < 0 || thread >= tally.threads) tally.bad_threads.fetch_add(1);
+  const bool on_caller = std::this_thread::get_id() == tally.caller;
+  if (thread < 0 || thread >= tally.threads || (thread == 0) != on_caller) {
+    tally.bad_threads.fetch_add(1);
+  }
 }
 
 // Runs back to back, as a pass makes them, and after pauses in which the workers fall asleep:
