@@ -24,7 +24,12 @@ const std::string kName = "vpp_svc_process_mcnr";
 
 class Process : public testing::Test {
  protected:
-  void SetUp() override { instance_.start(kWidth, kHeight); }
+  void SetUp() override {
+    instance_.start(kWidth, kHeight);
+    ab_.add(a_).add(b_);
+    last_.add(b_);
+    out_.add(output_);
+  }
 
   PLXResult process(const FrameGroup& in, FrameGroup& out) {
     return vpp_svc_process_mcnr(instance_.hndl, &params_, &context_, nullptr, &in.desc, &out.desc);
@@ -35,6 +40,8 @@ class Process : public testing::Test {
   nr_ctx_t context_{};
   LinearFrame a_{kWidth, kHeight}, b_{kWidth, kHeight}, c_{kWidth, kHeight};
   LinearFrame output_{kWidth, kHeight};
+  // The sequence of A and B: both in its first call, B alone in its last, each output in output_.
+  FrameGroup ab_{kWidth, kHeight}, last_{kWidth, kHeight}, out_{kWidth, kHeight};
 };
 
 // Frames A, B, C are the groups (A, B), (B, C), (C); A comes out as it went in, B and C filtered.
@@ -232,22 +239,18 @@ TEST_F(Process, RefusesFramesThatCannotBeDescribed) {
 }
 
 TEST_F(Process, AppliesControlsOnlyWhenAskedTo) {
-  FrameGroup ab{kWidth, kHeight};
-  ab.add(a_).add(b_);
-  FrameGroup out{kWidth, kHeight};
-  out.add(output_);
   params_ = {.update_flags = 0, .mode = 3, .level = 50};
-  EXPECT_EQ(process(ab, out), 0);
+  EXPECT_EQ(process(ab_, out_), 0);
   EXPECT_EQ(context_.state, 1u);
 
   params_.update_flags = 1;
   LogCapture log;
-  EXPECT_EQ(process(ab, out), PLX_EINVALID);
+  EXPECT_EQ(process(ab_, out_), PLX_EINVALID);
   EXPECT_THAT(log.take(), ElementsAre(kName + ": invalid control setting, status=-2147482610\n"));
   EXPECT_EQ(context_.state, 0u);
 
   params_.mode = NR_MODE_MANUAL;
-  EXPECT_EQ(process(ab, out), 0);
+  EXPECT_EQ(process(ab_, out_), 0);
 }
 
 // Only the rectangle is filtered, and the line along its border has the context's width and
@@ -266,14 +269,8 @@ TEST_F(Process, FiltersTheRectangleAndDrawsItsBorder) {
                          .transit_reg_c2val = kV};
   a_.paint(0);
   b_.paint(1);
-  FrameGroup ab{kWidth, kHeight};
-  ab.add(a_).add(b_);
-  FrameGroup last{kWidth, kHeight};
-  last.add(b_);
-  FrameGroup out{kWidth, kHeight};
-  out.add(output_);
-  ASSERT_EQ(process(ab, out), 0);
-  ASSERT_EQ(process(last, out), 0);  // B, filtered.
+  ASSERT_EQ(process(ab_, out_), 0);
+  ASSERT_EQ(process(last_, out_), 0);  // B, filtered.
 
   const auto luma = [&](int x, int y) { return output_.bytes[size_t(y) * kWidth + x]; };
   const auto colour = [&](int x, int y) {
@@ -317,23 +314,17 @@ TEST_F(Process, StartsAgainWhereTheEngineHoldsNoSequence) {
   a_.paint(0);
   b_.paint(1);
   c_.paint(2);
-  FrameGroup ab{kWidth, kHeight};
-  ab.add(a_).add(b_);
-  FrameGroup last{kWidth, kHeight};
-  last.add(b_);
-  FrameGroup out{kWidth, kHeight};
-  out.add(output_);
   for (const auto& [what, break_sequence] : kBreaks) {
     SCOPED_TRACE(what);
-    ASSERT_EQ(process(ab, out), 0);
+    ASSERT_EQ(process(ab_, out_), 0);
     ASSERT_EQ(context_.state, 1u);
     break_sequence();
 
-    ASSERT_EQ(process(ab, out), 0);
+    ASSERT_EQ(process(ab_, out_), 0);
     EXPECT_EQ(output_.bytes, a_.bytes) << "the first frame of a sequence";
     EXPECT_EQ(context_.state, 1u);
     std::fill(output_.bytes.begin(), output_.bytes.end(), uint8_t{7});
-    ASSERT_EQ(process(last, out), 0);
+    ASSERT_EQ(process(last_, out_), 0);
     EXPECT_LT(std::count(output_.bytes.begin(), output_.bytes.end(), 7), output_.bytes.size() / 2)
         << "delivered";
     EXPECT_EQ(context_.state, 0u);
@@ -342,21 +333,17 @@ TEST_F(Process, StartsAgainWhereTheEngineHoldsNoSequence) {
 
 // A call the engine refuses fails, and the stream carries on afterwards.
 TEST_F(Process, RecoversFromAnEngineFailure) {
-  FrameGroup ab{kWidth, kHeight};
-  ab.add(a_).add(b_);
-  FrameGroup out{kWidth, kHeight};
-  out.add(output_);
   ASSERT_EQ(vpp_svc_lpm_mcnr(instance_.hndl, 1), 0);
   {
     LogCapture log;
-    EXPECT_EQ(process(ab, out), PLX_EFAILED);
+    EXPECT_EQ(process(ab_, out_), PLX_EFAILED);
     EXPECT_THAT(log.take(), Contains(kName + ": core process failed\n"));
   }
   EXPECT_EQ(context_.state, 0u);
   ASSERT_EQ(vpp_svc_lpm_mcnr(instance_.hndl, 0), 0);
   a_.paint(5);
   b_.paint(6);
-  EXPECT_EQ(process(ab, out), 0);
+  EXPECT_EQ(process(ab_, out_), 0);
   EXPECT_EQ(output_.bytes, a_.bytes);
 }
 
