@@ -69,6 +69,16 @@ image_fmt_desc_t& desc_of(const image_t* image) {
   return const_cast<image_t*>(image)->base.fmt_desc;
 }
 
+// Gives every full-size image of the call `full` in one dimension, and both quarter-size ones
+// `quarter`.
+void resize_all(Params& p, uint32_t image_fmt_desc_t::*dimension, uint32_t full, uint32_t quarter) {
+  for (const image_t* image :
+       {p.in_curr, p.in_iir, p.out_iir, static_cast<const image_t*>(p.out)}) {
+    desc_of(image).*dimension = full;
+  }
+  desc_of(p.in_curr_ds).*dimension = desc_of(p.in_iir_ds).*dimension = quarter;
+}
+
 struct Breakage {
   const char* what;
   std::function<void(Params&)> apply;
@@ -104,23 +114,11 @@ const Breakage kBreakages[] = {
      MCNR_ERR,
      {"Invalid ds fmt: 1\n"}},
     {"an odd width throughout",
-     [](Params& p) {
-       for (const image_t* image :
-            {p.in_curr, p.in_iir, p.out_iir, static_cast<const image_t*>(p.out)}) {
-         desc_of(image).width = 255;
-       }
-       desc_of(p.in_curr_ds).width = desc_of(p.in_iir_ds).width = 63;
-     },
+     [](Params& p) { resize_all(p, &image_fmt_desc_t::width, 255, 63); },
      MCNR_ERR,
      {"Odd frame size\n"}},
     {"an odd height throughout",
-     [](Params& p) {
-       for (const image_t* image :
-            {p.in_curr, p.in_iir, p.out_iir, static_cast<const image_t*>(p.out)}) {
-         desc_of(image).height = 127;
-       }
-       desc_of(p.in_curr_ds).height = desc_of(p.in_iir_ds).height = 31;
-     },
+     [](Params& p) { resize_all(p, &image_fmt_desc_t::height, 127, 31); },
      MCNR_ERR,
      {"Odd frame size\n"}},
     {"a current frame without an address",
