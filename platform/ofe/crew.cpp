@@ -63,9 +63,27 @@ void Crew::stop() {
 }
 
 void Crew::run(int items, Job job, void* context, bool last_of_pass) {
-  // No worker reads these now: every one that joined the last run has left it.
-  job_ = job;
-  context_ = context;
+  if (!in_pass_) {
+    alone_ = last_pass_end_ && Clock::now() - *last_pass_end_ >= kPause;
+    in_pass_ = true;
+  }
+  if (alone_) {
+    for (int item = 0; item < items; ++item) job(context, item, 0);
+  } else {
+    // No worker reads these now: every one that joined the last run has left it.
+    job_ = job;
+    context_ = context;
+    post(items, last_of_pass);
+  }
+  if (last_of_pass) {
+    in_pass_ = false;
+    last_pass_end_ = Clock::now();
+  }
+}
+
+// Hands the current job's items out to the workers and the calling thread, and returns when the
+// run is done.
+void Crew::post(int items, bool last_of_pass) {
   const int n = threads();
   for (int t = 0; t < n; ++t) {
     shares_[t].next.store(items * t / n, std::memory_order_relaxed);

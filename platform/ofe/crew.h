@@ -1,5 +1,6 @@
 // The worker threads of one optical-flow handle. Between the runs of a pass they spin for a while,
-// so that the next run starts without a wake-up; between passes they sleep.
+// so that the next run starts without a wake-up; between passes they sleep. A pass that comes long
+// after the last one, as those of a live stream do, runs on the calling thread alone.
 //
 // No lock stands between a run and its workers. Sleeping workers wait on the run counter's futex
 // and one call wakes them all, so that their wake-ups overlap; workers join a run, and the caller
@@ -10,7 +11,9 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace ofe {
 
@@ -38,8 +41,16 @@ class Crew {
   // took items as they came, each reading what others had written, took a half more time. The
   // caller takes items too, and waits only for the workers that took part: one still waking when
   // the items ran out is not waited for. After the last run of a pass the workers sleep at once.
-  // One thread at a time calls it.
+  //
+  // The runs of a pass that starts at least kPause after the last pass ended take every item on
+  // the calling thread, in order, and leave the workers asleep. Such a pass takes a small part of
+  // the pause on one thread; woken for each of its runs, on processors that halted and into caches
+  // that other work has cleared, the workers would cost about as much CPU time again as the pass
+  // takes alone, for time that a caller who leaves such pauses does not need. A pass is the runs
+  // up to one that is its last. One thread at a time calls it.
   void run(int items, Job job, void* context, bool last_of_pass = false);
+
+  static constexpr std::chrono::milliseconds kPause{10};
 
  private:
   static void* work(void* self);
@@ -49,6 +60,12 @@ class Crew {
   void leave();
   void await_workers();
   void take_items(int thread);
+  void post(int items, bool last_of_pass);
+
+  // Read and written by the calling thread only.
+  bool in_pass_ = false;  // Between the first run of a pass and its last.
+  bool alone_ = false;    // Whether the current pass runs on the calling thread alone.
+  std::optional<std::chrono::steady_clock::time_point> last_pass_end_;
 
   pthread_t workers_[kMaxThreads - 1];
   int num_workers_ = 0;

@@ -91,22 +91,28 @@ int run_ranges(Range* ranges, uint32_t count, mcnr_thread_pool_t* thread_pool) {
   return 0;
 }
 
+// The plane's output rows in two ranges, one on a worker of the pool, when `threads` is 2 or more;
+// otherwise in one, on the calling thread.
+int run_plane(const Range& plane, uint32_t threads, mcnr_thread_pool_t* thread_pool) {
+  const uint32_t n = threads > 1 ? kMaxRanges : 1;
+  std::array<Range, kMaxRanges> ranges;
+  split_rows(plane, n, ranges.data());
+  return run_ranges(ranges.data(), n, thread_pool);
+}
+
 // Whole output rows to each range, the last one on the calling thread.
 int mcnr_algo_ds_4x_plane_y_zsu(const uint8_t* plane_ptr, uint32_t width, uint32_t height,
                                 uint32_t stride, uint8_t* plane_ptr_ds, uint32_t stride_ds,
                                 mcnr_thread_pool_t* thread_pool) {
-  const uint32_t n = mcnr_thread_pool_get_num_threads(thread_pool) > 1 ? kMaxRanges : 1;
-  std::array<Range, kMaxRanges> ranges;
-  split_rows({.plane_ptr = plane_ptr,
-              .width = width,
-              .height = height,
-              .stride = stride,
-              .plane_ptr_ds = plane_ptr_ds,
-              .stride_ds = stride_ds,
-              .start = 0,
-              .end = height},
-             n, ranges.data());
-  return run_ranges(ranges.data(), n, thread_pool);
+  return run_plane({.plane_ptr = plane_ptr,
+                    .width = width,
+                    .height = height,
+                    .stride = stride,
+                    .plane_ptr_ds = plane_ptr_ds,
+                    .stride_ds = stride_ds,
+                    .start = 0,
+                    .end = height},
+                   mcnr_thread_pool_get_num_threads(thread_pool), thread_pool);
 }
 
 // The luma planes of a checked pair, whole. The size is the one that was checked against the
@@ -153,12 +159,17 @@ int mcnr_algo_ds_4x(const image_t* image, const image_t* image_ds,
 namespace mcnr {
 
 int mcnr_algo_ds_4x_two(const image_t* const images[2], const image_t* const images_ds[2],
-                        mcnr_thread_pool_t* thread_pool, int* failed) {
+                        mcnr_thread_pool_t* thread_pool, uint32_t threads, int* failed) {
   constexpr uint32_t kRanges = 2 * kMaxRanges;
-  if (!thread_pool || mcnr_thread_pool_get_num_threads(thread_pool) < kRanges - 1) {
+  const uint32_t usable =
+      thread_pool ? std::min(threads, mcnr_thread_pool_get_num_threads(thread_pool)) : 0;
+  if (usable < kRanges - 1) {
     for (int k = 0; k < 2; ++k) {
       *failed = k;
-      if (int ret = mcnr_algo_ds_4x(images[k], images_ds[k], thread_pool)) return ret;
+      if (int ret = check_pair(images[k], images_ds[k], thread_pool)) return ret;
+      if (int ret = run_plane(whole_plane(*images[k], *images_ds[k]), usable, thread_pool)) {
+        return ret;
+      }
     }
     return 0;
   }

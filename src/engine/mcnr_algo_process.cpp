@@ -10,6 +10,7 @@
 
 #include "engine/mbi_parser.h"
 #include "engine/mcnr_algo_ds_4x_two.h"
+#include "engine/mcnr_algo_process.h"
 #include "foundation/image/plane_size.h"
 #include "foundation/os/align.h"
 #include "foundation/os/log.h"
@@ -106,13 +107,13 @@ int build_mv_field(mcnr_algo_ctx_t* ctx, const mbi_t* mbi) {
 }
 
 // The input and the recursive frame before it, into the two quarter-size lumas.
-int downscale(mcnr_algo_ctx_t* ctx, const image_t* in, uint32_t prev) {
+int downscale(mcnr_algo_ctx_t* ctx, const image_t* in, uint32_t prev, uint32_t threads) {
   const image_t* const images[] = {in, &ctx->iir_frame[prev]};
   const image_t* const images_ds[] = {&ctx->ds_4x[kCurrDsIndex], &ctx->ds_4x[kIirDsIndex]};
   constexpr const char* kWhat[] = {"input", "iir"};
   const uint64_t start = zr_clock_get_val();
   int failed = 0;
-  if (int ret = mcnr::mcnr_algo_ds_4x_two(images, images_ds, &ctx->thread_pool, &failed)) {
+  if (int ret = mcnr::mcnr_algo_ds_4x_two(images, images_ds, &ctx->thread_pool, threads, &failed)) {
     return ZR_FAIL(ret, "Failed to downscale %s image, ret: %d\n", kWhat[failed], ret);
   }
   // A line for each image, as when they ran one after the other; each took the whole time.
@@ -123,8 +124,8 @@ int downscale(mcnr_algo_ctx_t* ctx, const image_t* in, uint32_t prev) {
 // The filter, then the strength for the frame after this one.
 int mcnr_algo_main_process(mcnr_algo_ctx_t* ctx, const mcnr_algo_ctrls_t* ctrls, int32_t cnt,
                            const image_t* in, image_t* out, uint32_t curr_ds_index,
-                           uint32_t iir_ds_index, uint32_t iir_curr_index,
-                           uint32_t iir_prev_index) {
+                           uint32_t iir_ds_index, uint32_t iir_curr_index, uint32_t iir_prev_index,
+                           uint32_t threads) {
   const uint64_t start = zr_clock_get_val();
   mcnr_algo_main_ctrl_mgr_t& mgr = ctx->ctrl_mgr;
   uint32_t curr_frame_sad = 0;
@@ -135,7 +136,7 @@ int mcnr_algo_main_process(mcnr_algo_ctx_t* ctx, const mcnr_algo_ctrls_t* ctrls,
       .out_iir = &ctx->iir_frame[iir_curr_index],
       .in_iir_ds = &ctx->ds_4x[iir_ds_index],
       .mv_field = &ctx->mv,
-      .num_threads = ctx->zsu_units,
+      .num_threads = threads,
       .gaussian_lut = mgr.gaussian_lut,
       .gaussian_lut_size = MCNR_GAUSSIAN_LUT_SIZE,
       .luma_blend = mcnr_algo_main_ctrl_mgr_get_luma_blend_strength(&mgr),
@@ -161,8 +162,8 @@ int mcnr_algo_main_process(mcnr_algo_ctx_t* ctx, const mcnr_algo_ctrls_t* ctrls,
 }
 
 // Frame `cnt` writes recursive frame cnt & 1 and reads the other.
-int process_next_frame(mcnr_algo_ctx_t* ctx, const mcnr_algo_ctrls_t* ctrls, int32_t cnt,
-                       const image_t* in, const mbi_t* mbi, image_t* out) {
+int process_next_frame(mcnr_algo_ctx_t* ctx, uint32_t threads, const mcnr_algo_ctrls_t* ctrls,
+                       int32_t cnt, const image_t* in, const mbi_t* mbi, image_t* out) {
   constexpr const char* kFunc = "mcnr_algo_process";
   if (!mbi) {
     return ZR_FAIL(MCNR_ERR_NULL_ARG, "%s: MBI may not be null after the first frame\n", kFunc);
@@ -172,22 +173,29 @@ int process_next_frame(mcnr_algo_ctx_t* ctx, const mcnr_algo_ctrls_t* ctrls, int
   const uint32_t prev = curr ^ 1;
 
   if (int ret = build_mv_field(ctx, mbi)) return ret;
-  if (int ret = downscale(ctx, in, prev)) return ret;
-  return mcnr_algo_main_process(ctx, ctrls, cnt, in, out, kCurrDsIndex, kIirDsIndex, curr, prev);
+  if (int ret = downscale(ctx, in, prev, threads)) return ret;
+  return mcnr_algo_main_process(ctx, ctrls, cnt, in, out, kCurrDsIndex, kIirDsIndex, curr, prev,
+                                threads);
 }
 
 }  // namespace
 
-int mcnr_algo_process(mcnr_algo_ctx_t* ctx, const mcnr_algo_ctrls_t* ctrls, int32_t cnt,
-                      const image_t* in, const mbi_t* mbi, image_t* out) {
+int mcnr::algo_process_on(mcnr_algo_ctx_t* ctx, uint32_t threads, const mcnr_algo_ctrls_t* ctrls,
+                          int32_t cnt, const image_t* in, const mbi_t* mbi, image_t* out) {
+  constexpr const char* kFunc = "mcnr_algo_process";
   if (!ctrls || !ctx || !in || !out) {
-    return ZR_FAIL(MCNR_ERR_NULL_ARG, "%s: Received null arg\n", __func__);
+    return ZR_FAIL(MCNR_ERR_NULL_ARG, "%s: Received null arg\n", kFunc);
   }
   if (int ret = check_args(*ctx, cnt, *in, *out)) return ret;
 
   const uint64_t start = zr_clock_get_val();
   const int ret = cnt == 0 ? process_first_frame(ctx, ctrls, in, out)
-                           : process_next_frame(ctx, ctrls, cnt, in, mbi, out);
-  if (ret == MCNR_OK) log_cycles(__func__, start);
+                           : process_next_frame(ctx, threads, ctrls, cnt, in, mbi, out);
+  if (ret == MCNR_OK) log_cycles(kFunc, start);
   return ret;
+}
+
+int mcnr_algo_process(mcnr_algo_ctx_t* ctx, const mcnr_algo_ctrls_t* ctrls, int32_t cnt,
+                      const image_t* in, const mbi_t* mbi, image_t* out) {
+  return mcnr::algo_process_on(ctx, ctx ? ctx->zsu_units : 0, ctrls, cnt, in, mbi, out);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "mcnr_dma.h"
+#include "mcnr_dsp_pace.h"
 #include "mcnr_ofe.h"
 
 // The two buffers of one optical-flow result.
@@ -51,6 +52,8 @@ struct mcnr_ctx {
   uint8_t* thread_stack;  // The worker's stack, at the start of scratch buffer 1 while open.
   uint32_t thread_stack_size;
   int32_t out_delayed;  // 1 while the pipelined path holds the newest frame back.
+  mcnr::Pace pace;
+  uint32_t call_threads;  // Of the call under way: the vector units, or 1 for a call alone.
   mcnr_algo_ctx_t algo_ctx;
   mcnr_dma_ctx_t dma_ctx;
   mcnr::mcnr_ofe_ctx_t ofe_ctx;

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <utility>
 
+#include "engine/mcnr_algo_process.h"
 #include "engine/mcnr_dma.h"
 #include "engine/mcnr_dsp.h"
 #include "engine/mcnr_dsp_clock.h"
@@ -86,8 +87,8 @@ int take_input(mcnr_ctx_t ctx, const image_t* in, const image_t** algo_in) {
 int run_algo(mcnr_ctx_t ctx, const image_t* algo_in, const mbi_t* mbi,
              const mcnr_process_params_t& params, image_t* target) {
   image_t* filtered = params.roi_en ? &ctx->algo_out[1] : target;
-  if (int ret = mcnr_algo_process(&ctx->algo_ctx, &ctx->ctrls.algo_ctrls, ctx->cnt, algo_in, mbi,
-                                  filtered)) {
+  if (int ret = algo_process_on(&ctx->algo_ctx, ctx->call_threads, &ctx->ctrls.algo_ctrls, ctx->cnt,
+                                algo_in, mbi, filtered)) {
     return ZR_FAIL(ret, "Failed to run algo process, ret: %d\n", ret);
   }
   if (!params.roi_en) return MCNR_OK;

@@ -8,16 +8,17 @@
 
 namespace mcnr {
 
+// Microseconds of the system clock, which only moves forward.
+inline uint64_t clock_us() { return nuko_timer_timetick_to_us(nuko_sysclock_get_hw_ticks()); }
+
 class Stopwatch {
  public:
   uint64_t cycles() const { return zr_clock_get_val() - cycles_; }
-  uint64_t us() const { return now_us() - us_; }
+  uint64_t us() const { return clock_us() - us_; }
 
  private:
-  static uint64_t now_us() { return nuko_timer_timetick_to_us(nuko_sysclock_get_hw_ticks()); }
-
   uint64_t cycles_ = zr_clock_get_val();
-  uint64_t us_ = now_us();
+  uint64_t us_ = clock_us();
 };
 
 }  // namespace mcnr

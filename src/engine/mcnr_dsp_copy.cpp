@@ -67,10 +67,11 @@ void copy_band_job(void* arg) {
 }  // namespace
 
 int copy_planes_in_bands(const image_t& src, image_t* dst, uint32_t first, uint32_t count,
-                         mcnr_thread_pool_t* pool) {
-  // One band for each unit, as the filter uses them: the pool has a worker for each, and the
-  // calling thread takes the place of one.
-  const uint32_t bands = std::clamp(mcnr_thread_pool_get_num_threads(pool), 1U, kMaxBands);
+                         mcnr_thread_pool_t* pool, uint32_t threads) {
+  // One band for each thread, as the filter uses them: the pool has a worker for each unit, and
+  // the calling thread takes the place of one.
+  const uint32_t bands =
+      std::clamp(std::min(threads, mcnr_thread_pool_get_num_threads(pool)), 1U, kMaxBands);
   const uint32_t workers = bands - 1;
   std::array<Band, kMaxBands> records;
   mcnr_thread_pool_arg_desc_t arg_desc{};

@@ -106,7 +106,7 @@ int copy_new_frames(mcnr_ctx_t ctx, const image_t* in, uint32_t n, int32_t c, bo
     const zr_index_t first{static_cast<int>(range.first)};
     const int ret = searched
                         ? copy_planes_in_bands(in[i], frame, range.first, range.count,
-                                               &ctx->algo_ctx.thread_pool)
+                                               &ctx->algo_ctx.thread_pool, ctx->call_threads)
                         : image_planes_copy_to(image_get_const_planes_intf(&in[i]), first,
                                                image_get_planes_intf(frame), first, {range.count});
     if (ret) {
@@ -131,7 +131,7 @@ int algo_ofe_sequential_process(mcnr_ctx_t ctx, const image_t* in,
   ZR_LOG_LOW("Copying input image into OFE buffer\n");
   image_t* frame = &ctx->ofe_in[c & 1];
   if (int ret = copy_planes_in_bands(*in, frame, 0, common_planes(*in, *frame),
-                                     &ctx->algo_ctx.thread_pool)) {
+                                     &ctx->algo_ctx.thread_pool, ctx->call_threads)) {
     return ZR_FAIL(MCNR_ERR, "Unable to copy input frame into OFE buffer, ret: %d\n", ret);
   }
   if (c > 0) {
@@ -188,9 +188,10 @@ void ofe_thread_main(void* args) {
 int ofe_thread_issue_process_cmd(mcnr_ctx_t ctx, int32_t cnt) {
   ctx->ofe_thread.cmd_id = MCNR_DSP_OFE_THREAD_CMD_PROCESS;
   ctx->ofe_thread.cnt = cnt;
-  // One unit has nothing to run the pass beside: handed to the worker it would only share the core
-  // with the filter, at the cost of the switches between them and of the worker's spin.
-  if (ctx->algo_ctx.zsu_units == 1) {
+  // A call on one thread has nothing to run the pass beside: handed to the worker it would only
+  // share a core with the filter, at the cost of the switches between them and of the worker's
+  // spin.
+  if (ctx->call_threads == 1) {
     ofe_thread_main(ctx);
     return 0;
   }

@@ -295,6 +295,8 @@ int mcnr_open(mcnr_ctx_t ctx, const mcnr_open_params_t* params) {
   ctx->state = MCNR_DSP_API_STATE_OPENED;
   ctx->out_delayed = 0;
   ctx->lpm = 0;
+  ctx->pace = {};
+  ctx->call_threads = ctx->algo_ctx.zsu_units;
   return MCNR_OK;
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/mcnr_dsp.h"
 #include "engine/mcnr_dsp_algo.h"
+#include "engine/mcnr_dsp_clock.h"
 #include "engine/mcnr_dsp_ofe.h"
 #include "foundation/image/image_roi_split_geometry.h"
 #include "foundation/image/komp_frame_size.h"
@@ -288,7 +289,11 @@ int mcnr_process_main(mcnr_ctx_t ctx, image_t* in, uint32_t num_in, mbi_t* mbi_i
   CallMappings mappings;
   if (int ret = mappings.map(call)) return ret;
   const bool pipelined = is_pipelined(*ctx, call);
+  const uint64_t start_us = clock_us();
+  const bool alone = ctx->pace.alone(start_us);
+  ctx->call_threads = alone ? 1 : ctx->algo_ctx.zsu_units;
   const int ret = run_path(ctx, call, params);
+  ctx->pace.returned(start_us, clock_us(), alone);
   if (ret == MCNR_OK) advance_sequence(ctx, call, pipelined);
   mappings.unmap();
   return ret;

@@ -138,14 +138,14 @@ TEST_P(Ds4x, TwoAtOnceEqualTheirFormula) {
       const image_t* const images[] = {&in[0].image, &in[1].image};
       const image_t* const images_ds[] = {&out[0].image, &out[1].image};
       int failed = -1;
-      ASSERT_EQ(mcnr_algo_ds_4x_two(images, images_ds, &pool.pool, &failed), 0);
+      ASSERT_EQ(mcnr_algo_ds_4x_two(images, images_ds, &pool.pool, threads, &failed), 0);
       EXPECT_EQ(out[0].bytes(), expected[0]);
       EXPECT_EQ(out[1].bytes(), expected[1]);
 
       // A refused second pair is named, and left as it was.
       out[1].image.base.fmt_desc.width += 1;
       const std::vector<uint8_t> before = out[1].bytes();
-      EXPECT_EQ(mcnr_algo_ds_4x_two(images, images_ds, &pool.pool, &failed), 1);
+      EXPECT_EQ(mcnr_algo_ds_4x_two(images, images_ds, &pool.pool, threads, &failed), 1);
       EXPECT_EQ(failed, 1);
       EXPECT_EQ(out[1].bytes(), before);
     }

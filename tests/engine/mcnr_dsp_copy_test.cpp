@@ -55,7 +55,8 @@ TEST(CopyPlanesInBands, GivesThePlainCopy) {
                                        image_get_planes_intf(&expected.image),
                                        {static_cast<int>(range.first)}, {range.count}),
                   0);
-        ASSERT_EQ(copy_planes_in_bands(src.image, &dst.image, range.first, range.count, &pool.pool),
+        ASSERT_EQ(copy_planes_in_bands(src.image, &dst.image, range.first, range.count, &pool.pool,
+                                       threads),
                   0);
         EXPECT_EQ(dst.bytes(), expected.bytes());
       }
@@ -72,7 +73,7 @@ TEST(CopyPlanesInBands, PassesOnTheFailureOfABand) {
     Nv12 dst{64, 14, 64, 14, 2};
     dst.image.buf_desc.ptr = nullptr;  // Known by a file descriptor only, not mapped yet.
     LogCapture log;
-    EXPECT_EQ(copy_planes_in_bands(src.image, &dst.image, 0, 2, &pool.pool), 1);
+    EXPECT_EQ(copy_planes_in_bands(src.image, &dst.image, 0, 2, &pool.pool, threads), 1);
     EXPECT_FALSE(log.take().empty());
   }
 }

@@ -1,14 +1,16 @@
 // The optical-flow paths: the sequential and the pipelined path deliver the same frames, the
-// pipelined one a frame late, whether its passes run on the worker or, with one vector unit, on
-// the calling thread; passes fail into the next call; the worker's commands; the joining of a
-// pass's vectors and statistics.
+// pipelined one a frame late, whether its passes run on the worker or, with one vector unit or
+// after a pause, on the calling thread; passes fail into the next call; the worker's commands; the
+// joining of a pass's vectors and statistics.
 #include <gtest/gtest.h>
 #include <mcnr/engine/mbi_fmt_def.h>
 #include <mcnr/engine/mcnr_dsp_api.h>
 #include <mcnr/platform/ofe.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/dsp_streams.h"
@@ -27,21 +29,26 @@ constexpr uint32_t kHeight = 128;
 const FrameLayout kLayout{kWidth, kHeight};
 constexpr int kFrames = 4;
 
-// The first-frame flag of every pass, in order; passes run one at a time.
+// The first-frame flag of every pass, in order, and whether the thread that made the record ran
+// it; passes run one at a time.
 class Passes {
  public:
   Passes()
       : watch_{[this](ofeHandle handle, ofeImage* first, ofeImage* second, uint32_t first_frame,
                       uint32_t pairs, ofeOpticalFlowOutput* output) {
           flags_.push_back(first_frame);
+          on_caller_.push_back(std::this_thread::get_id() == caller_);
           return Intercept<ofeOpticalFlow_Sync>::real(handle, first, second, first_frame, pairs,
                                                       output);
         }} {}
   // Read only when no pass runs.
   const std::vector<uint32_t>& flags() const { return flags_; }
+  const std::vector<bool>& on_caller() const { return on_caller_; }
 
  private:
   std::vector<uint32_t> flags_;
+  std::vector<bool> on_caller_;
+  const std::thread::id caller_ = std::this_thread::get_id();
   Intercept<ofeOpticalFlow_Sync> watch_;
 };
 
@@ -74,6 +81,29 @@ TEST(DspOfePaths, SequentialAndPipelinedDeliverTheSameFrames) {
     EXPECT_EQ(delivered[0][0], frames[0]->pixels());
     for (int k = 1; k < kFrames; ++k) EXPECT_NE(delivered[0][k], frames[k]->pixels()) << k;
   }
+}
+
+// A caller that leaves the stream for a while after each frame, as a live source does, has every
+// call after the first run on the calling thread alone, its pass too, and gets the same frames.
+TEST(DspOfePaths, APausedStreamRunsOnTheCallingThreadAlone) {
+  constexpr auto kPause = std::chrono::milliseconds{12};
+  const auto frames = pan(kLayout, kFrames);
+  const UseUnits machine{4};
+  std::vector<std::vector<uint8_t>> delivered[2];
+  std::vector<bool> on_caller[2];
+  for (const bool paused : {false, true}) {
+    DspStream stream{open_params(kWidth, kHeight)};
+    DspFrame out{kLayout};
+    Passes passes;
+    play(stream.ctx, Path::kPipelined, images_of(frames), &out.image, [&] {
+      delivered[paused].push_back(out.pixels());
+      if (paused) std::this_thread::sleep_for(kPause);
+    });
+    on_caller[paused] = passes.on_caller();
+  }
+  EXPECT_EQ(delivered[1], delivered[0]);
+  EXPECT_EQ(on_caller[0], (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(on_caller[1], (std::vector<bool>{false, true, true}));
 }
 
 TEST(DspOfePaths, APipelinedSequenceOfTwoFramesEndsWithTheWorkerIdle) {

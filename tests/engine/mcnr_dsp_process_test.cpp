@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/dsp_streams.h"
+#include "engine/mcnr_dsp_pace.h"
 #include "foundation/buffer/memfd.h"
 #include "support/faults.h"
 #include "support/log_capture.h"
@@ -542,6 +543,35 @@ TEST(DspProcess, ResetEndsADelayedSequence) {
   stream.ctx->out_delayed = 1;
   mcnr_reset(stream.ctx);
   expect_sequence(*stream.ctx, {0, 0});
+}
+
+// A call runs alone once the caller was away for 10 ms, and for four times what the last call
+// alone took; a stream's first call, and one on a clock that seems to go back, spread.
+TEST(DspPace, RunsACallAloneAfterAPauseLongerThanItsOwnTime) {
+  constexpr uint64_t kT = 1'000'000;  // When the last call returned.
+  const struct {
+    const char* what;
+    Pace pace;
+    uint64_t now_us;
+    bool alone;
+  } cases[] = {
+      {"first call", {}, kT + 50'000, false},
+      {"away 9.999 ms", {kT, 0}, kT + 9'999, false},
+      {"away 10 ms", {kT, 0}, kT + 10'000, true},
+      {"away 11 ms after a 3 ms call alone", {kT, 3'000}, kT + 11'000, false},
+      {"away 12 ms after a 3 ms call alone", {kT, 3'000}, kT + 12'000, true},
+      {"clock before the return", {kT, 0}, kT - 20'000, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.pace.alone(c.now_us), c.alone) << c.what;
+
+  // What a call alone took is what the next one is weighed by; a call that spread leaves it.
+  Pace pace{};
+  pace.returned(kT - 5'000, kT, true);
+  EXPECT_EQ(pace.alone(kT + 19'999), false);
+  EXPECT_EQ(pace.alone(kT + 20'000), true);
+  pace.returned(kT + 20'000, kT + 20'500, false);
+  EXPECT_EQ(pace.alone(kT + 40'499), false);
+  EXPECT_EQ(pace.alone(kT + 40'500), true);
 }
 
 }  // namespace

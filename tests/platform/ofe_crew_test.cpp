@@ -16,6 +16,7 @@ struct Tally {
   explicit Tally(int items) : runs(items) {}
   std::vector<std::atomic<int>> runs;
   std::atomic<int> bad_threads{0};
+  std::atomic<int> by_workers{0};
   int threads = 0;
   std::thread::id caller = std::this_thread::get_id();
 };
@@ -27,6 +28,7 @@ void count_item(void* context, int item, int thread) {
   if (thread < 0 || thread >= tally.threads || (thread == 0) != on_caller) {
     tally.bad_threads.fetch_add(1);
   }
+  if (!on_caller) tally.by_workers.fetch_add(1);
 }
 
 // Runs back to back, as a pass makes them, and after pauses in which the workers fall asleep:
@@ -52,6 +54,34 @@ TEST(OfeCrew, RunsEveryItemOnceBeforeItReturns) {
     }
     crew.stop();
   }
+}
+
+// A pass that comes a pause after the last one runs every item on the calling thread, though the
+// items take long enough for woken workers to join; the passes back to back after it spread again.
+TEST(OfeCrew, RunsAPassAfterAPauseOnTheCallingThreadAlone) {
+  constexpr int kItems = 64;
+  const auto slow_item = [](void* context, int item, int thread) {
+    count_item(context, item, thread);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds{100};
+    while (std::chrono::steady_clock::now() < end) {
+    }
+  };
+  Crew crew;
+  ASSERT_TRUE(crew.start(4));
+  const auto pass = [&] {
+    Tally tally{kItems};
+    tally.threads = crew.threads();
+    crew.run(kItems, slow_item, &tally);
+    crew.run(kItems, slow_item, &tally, /*last_of_pass=*/true);
+    EXPECT_EQ(tally.bad_threads.load(), 0);
+    for (const auto& runs : tally.runs) EXPECT_EQ(runs.load(), 2);
+    return tally.by_workers.load();
+  };
+  pass();
+  std::this_thread::sleep_for(Crew::kPause + std::chrono::milliseconds{2});
+  EXPECT_EQ(pass(), 0);
+  EXPECT_GT(pass(), 0);
+  crew.stop();
 }
 
 }  // namespace
