@@ -12,9 +12,9 @@ namespace mcnr {
 // hand-overs: each wakes threads that slept through the pause, on processors that halted, into
 // caches that other work has cleared. So a call runs alone when the caller was away, since the
 // last call returned, for at least kMinAwayUs and for at least kSpare times what the last call
-// alone took: a caller that works on the same thread between its frames then loses at most a
-// fifth of its frame rate. The calls of a stream that is fed as fast as it filters use every
-// unit. Both ways give the same bytes.
+// would have taken alone: a caller that works on the same thread between its frames then loses at
+// most a fifth of its frame rate. The calls of a stream that is fed as fast as it filters use
+// every unit. Both ways give the same bytes.
 //
 // A trivial record, zeroed when a stream opens: a stream's first call uses every unit.
 struct Pace {
@@ -22,7 +22,10 @@ struct Pace {
   static constexpr uint64_t kSpare = 4;
 
   uint64_t returned_us;  // When the last call returned; 0 before the first.
-  uint64_t alone_us;     // What the last call alone took; 0 before one.
+  // What the last call would have taken alone: its time on its threads times their number, which
+  // is its own time when it ran alone, and no less for one that spread, as its threads only shared
+  // the work. So a call alone that something held up does not keep the stream spread for long.
+  uint64_t alone_us;
 
   // Whether the call that starts at `now_us` runs alone.
   bool alone(uint64_t now_us) const {
@@ -31,10 +34,10 @@ struct Pace {
     return away >= kMinAwayUs && away >= kSpare * alone_us;
   }
 
-  // The call that started at `start_us`, alone or not, returned at `now_us`.
-  void returned(uint64_t start_us, uint64_t now_us, bool was_alone) {
+  // The call that started at `start_us` on `threads` threads returned at `now_us`.
+  void returned(uint64_t start_us, uint64_t now_us, uint32_t threads) {
     returned_us = now_us;
-    if (was_alone) alone_us = now_us - start_us;
+    alone_us = (now_us - start_us) * threads;
   }
 };
 

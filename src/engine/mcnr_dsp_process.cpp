@@ -290,10 +290,9 @@ int mcnr_process_main(mcnr_ctx_t ctx, image_t* in, uint32_t num_in, mbi_t* mbi_i
   if (int ret = mappings.map(call)) return ret;
   const bool pipelined = is_pipelined(*ctx, call);
   const uint64_t start_us = clock_us();
-  const bool alone = ctx->pace.alone(start_us);
-  ctx->call_threads = alone ? 1 : ctx->algo_ctx.zsu_units;
+  ctx->call_threads = ctx->pace.alone(start_us) ? 1 : ctx->algo_ctx.zsu_units;
   const int ret = run_path(ctx, call, params);
-  ctx->pace.returned(start_us, clock_us(), alone);
+  ctx->pace.returned(start_us, clock_us(), ctx->call_threads);
   if (ret == MCNR_OK) advance_sequence(ctx, call, pipelined);
   mappings.unmap();
   return ret;

@@ -15,6 +15,7 @@
 
 #include "engine/dsp_streams.h"
 #include "engine/mcnr_dsp_ofe.h"
+#include "engine/mcnr_dsp_pace.h"
 #include "scene/scene.h"
 #include "support/faults.h"
 #include "support/interpose.h"
@@ -83,10 +84,13 @@ TEST(DspOfePaths, SequentialAndPipelinedDeliverTheSameFrames) {
   }
 }
 
-// A caller that leaves the stream for a while after each frame, as a live source does, has every
+// A caller that leaves the stream after each frame for as long as a live source would, has every
 // call after the first run on the calling thread alone, its pass too, and gets the same frames.
 TEST(DspOfePaths, APausedStreamRunsOnTheCallingThreadAlone) {
-  constexpr auto kPause = std::chrono::milliseconds{12};
+  const auto pause = [](const Pace& pace) {
+    const uint64_t us = std::max(Pace::kMinAwayUs, Pace::kSpare * pace.alone_us);
+    return std::chrono::microseconds{us} + std::chrono::milliseconds{1};
+  };
   const auto frames = pan(kLayout, kFrames);
   const UseUnits machine{4};
   std::vector<std::vector<uint8_t>> delivered[2];
@@ -97,7 +101,7 @@ TEST(DspOfePaths, APausedStreamRunsOnTheCallingThreadAlone) {
     Passes passes;
     play(stream.ctx, Path::kPipelined, images_of(frames), &out.image, [&] {
       delivered[paused].push_back(out.pixels());
-      if (paused) std::this_thread::sleep_for(kPause);
+      if (paused) std::this_thread::sleep_for(pause(stream.ctx->pace));
     });
     on_caller[paused] = passes.on_caller();
   }

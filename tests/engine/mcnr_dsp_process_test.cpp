@@ -545,8 +545,9 @@ TEST(DspProcess, ResetEndsADelayedSequence) {
   expect_sequence(*stream.ctx, {0, 0});
 }
 
-// A call runs alone once the caller was away for 10 ms, and for four times what the last call
-// alone took; a stream's first call, and one on a clock that seems to go back, spread.
+// A call runs alone once the caller was away for 10 ms, and for four times what the last call would
+// have taken alone: its own time, or its time times its threads for one that spread. A stream's
+// first call, and one on a clock that seems to go back, spread.
 TEST(DspPace, RunsACallAloneAfterAPauseLongerThanItsOwnTime) {
   constexpr uint64_t kT = 1'000'000;  // When the last call returned.
   const struct {
@@ -564,14 +565,13 @@ TEST(DspPace, RunsACallAloneAfterAPauseLongerThanItsOwnTime) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.pace.alone(c.now_us), c.alone) << c.what;
 
-  // What a call alone took is what the next one is weighed by; a call that spread leaves it.
   Pace pace{};
-  pace.returned(kT - 5'000, kT, true);
-  EXPECT_EQ(pace.alone(kT + 19'999), false);
-  EXPECT_EQ(pace.alone(kT + 20'000), true);
-  pace.returned(kT + 20'000, kT + 20'500, false);
-  EXPECT_EQ(pace.alone(kT + 40'499), false);
-  EXPECT_EQ(pace.alone(kT + 40'500), true);
+  pace.returned(kT - 5'000, kT, 1);  // 5 ms alone.
+  EXPECT_FALSE(pace.alone(kT + 19'999));
+  EXPECT_TRUE(pace.alone(kT + 20'000));
+  pace.returned(kT - 1'000, kT, 8);  // 1 ms on eight threads.
+  EXPECT_FALSE(pace.alone(kT + 31'999));
+  EXPECT_TRUE(pace.alone(kT + 32'000));
 }
 
 }  // namespace
