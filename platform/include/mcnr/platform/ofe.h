@@ -200,7 +200,8 @@ typedef void (*ofeOpticalFlowCallback)(ofeHandle hHandle, ofeStatus eStatus, voi
 
 // Makes a handle for frames of one layout, and fills `pReq`. Its passes run on a thread for each
 // of three quarters of the vector units, rounded down, at least 1 and at most 8: the caller's
-// thread and the handle's workers. Null when refused or out of resources.
+// thread and the handle's workers; a pass that starts 10 ms or more after the handle's last one
+// ended runs on the caller's thread alone. Null when refused or out of resources.
 MCNR_API ofeHandle ofeInitOpticalFlow(ofeSession hSession, const ofeConfigOpticalFlow* pConfig,
                                       const ofeAdvConfigOpticalFlow* pAdvConfig,
                                       ofeOpticalFlowOutBuffReq* pReq,
