@@ -59,7 +59,7 @@ TEST(OfeCrew, RunsEveryItemOnceBeforeItReturns) {
 // A pass that comes a pause after the last one runs every item on the calling thread, though the
 // items take long enough for woken workers to join; the passes back to back after it spread again.
 TEST(OfeCrew, RunsAPassAfterAPauseOnTheCallingThreadAlone) {
-  constexpr int kItems = 64;
+  constexpr int kItems = 128;
   const auto slow_item = [](void* context, int item, int thread) {
     count_item(context, item, thread);
     const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds{100};
