@@ -5,14 +5,18 @@
 // stream's frames are.
 //
 // A stream starts one worker per core of the process, up to 8, so the cores are chosen from
-// outside, with taskset. Besides one stream alone: four streams at once, a stream paced at 30
-// frames a second and a stream that waits, with the CPU time of the whole process they take.
+// outside, with taskset. Besides one stream alone: four streams at once (with the kernel's turns
+// on a processor and with longer ones), a stream paced at 30 frames a second and a stream that
+// waits, with the CPU time of the whole process they take.
 
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <barrier>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -135,12 +139,50 @@ void BM_OneStream(benchmark::State& state) {
 }
 BENCHMARK(BM_OneStream)->UseRealTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 
+// The scheduling attributes of a thread as the kernel takes them (their first version, 48
+// bytes), declared here, as only newer C libraries declare them.
+struct SchedulingAttributes {
+  uint32_t size = sizeof(SchedulingAttributes);
+  uint32_t policy = 0;
+  uint64_t flags = 0;
+  int32_t nice = 0;
+  uint32_t priority = 0;
+  uint64_t runtime_ns = 0;  // Of a thread of the usual policies, the length of its turns.
+  uint64_t deadline_ns = 0;
+  uint64_t period_ns = 0;
+};
+static_assert(sizeof(SchedulingAttributes) == 48);
+
+// Asks the kernel to let the calling thread run for `turn` at a time before another thread of its
+// processor, where it gives each about 3 ms. Linux takes such a request from 6.12 on, and an older
+// one reads back no turn at all.
+Error ask_for_turns(std::chrono::microseconds turn) {
+  SchedulingAttributes attributes;
+  const auto turn_ns = static_cast<uint64_t>(std::chrono::nanoseconds{turn}.count());
+  if (syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0) == 0) {
+    attributes.size = sizeof attributes;
+    attributes.flags = 0;
+    attributes.runtime_ns = turn_ns;
+    if (syscall(SYS_sched_setattr, 0, &attributes, 0) == 0 &&
+        syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0) == 0 &&
+        attributes.runtime_ns == turn_ns) {
+      return {};
+    }
+  }
+  return "this kernel does not set the length of a thread's turns";
+}
+
 // Streams that each run on a thread of their own, as a service with several clients calls them,
-// and filter so many frames each per round. A stream is made, used and ended by its thread.
+// and filter so many frames each per round. A stream is made, used and ended by its thread, which
+// runs for `turn` at a time before the others if that is not zero.
 class Streams {
  public:
-  Streams(int count, int frames_per_round)
-      : frames_per_round_{frames_per_round}, errors_(count), start_{count + 1}, done_{count + 1} {
+  Streams(int count, int frames_per_round, std::chrono::microseconds turn)
+      : frames_per_round_{frames_per_round},
+        turn_{turn},
+        errors_(count),
+        start_{count + 1},
+        done_{count + 1} {
     for (int i = 0; i < count; ++i) threads_.emplace_back([this, i] { serve(i); });
   }
   ~Streams() {
@@ -161,27 +203,32 @@ class Streams {
 
  private:
   void serve(int index) {
+    const Error turn_error = turn_.count() != 0 ? ask_for_turns(turn_) : Error{};
     Stream stream;
     for (;;) {
       start_.arrive_and_wait();
       if (stop_) return;
       for (int i = 0; i < frames_per_round_; ++i) stream.step();
-      errors_[index] = stream.error();
+      errors_[index] = turn_error.empty() ? stream.error() : turn_error;
       done_.arrive_and_wait();
     }
   }
 
   const int frames_per_round_;
+  const std::chrono::microseconds turn_;
   std::vector<Error> errors_;  // Each written by its stream's thread between the barriers.
   bool stop_ = false;          // Written before the start barrier.
   std::barrier<> start_, done_;
   std::vector<std::thread> threads_;
 };
 
+// Four streams at once; with a turn of so many milliseconds for each stream's thread, if the
+// argument is not zero. On one core the kernel's own turns change streams about once a frame, and
+// each change starts a frame with the caches full of another stream's frames.
 void BM_FourStreams(benchmark::State& state) {
   constexpr int kStreams = 4;
   constexpr int kFramesPerRound = 12;
-  Streams streams{kStreams, kFramesPerRound};
+  Streams streams{kStreams, kFramesPerRound, std::chrono::milliseconds{state.range(0)}};
   // The first round waits for every stream to be opened and warmed up.
   Error error = streams.round();
   const double cpu_start = process_cpu_seconds();
@@ -194,7 +241,13 @@ void BM_FourStreams(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   count_cpu(state, cpu_seconds, frames);
 }
-BENCHMARK(BM_FourStreams)->UseRealTime()->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourStreams)
+    ->ArgName("turn_ms")
+    ->Arg(0)
+    ->Arg(20)
+    ->UseRealTime()
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
 
 // A live source: a frame every 1/30 s. Whatever the workers do while they wait for the next frame
 // shows as CPU time.
