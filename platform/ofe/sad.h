@@ -43,30 +43,28 @@ ZSU_INLINE void half_sads(const uint8_t* a, ptrdiff_t a_stride, const uint8_t* b
   }
 }
 
-// The SAD of the half's rows.
-ZSU_INLINE uint32_t total(const HalfSads& half) {
+// The SAD of the half's rows, each lane's (one 8x8 block's rows of the half) counted up to `limit`.
+ZSU_INLINE uint32_t total(const HalfSads& half, uint32_t limit) {
+  const u64v most = splat<u64v>(uint64_t{limit});
   u64v sum{};
   for (const auto& sums : half.sums) {
-    for (const u64v& s : sums) sum += s;
+    for (const u64v& s : sums) sum += min(s, most);
   }
   return static_cast<uint32_t>(reduce_add(sum));
 }
 
-// The SAD of the whole window, and that of each of its 8x8 blocks, row after row.
-ZSU_INLINE uint32_t block_sad(const HalfSads& even, const HalfSads& odd, uint32_t* subs) {
+// The SADs of the window's 8x8 blocks, row after row.
+ZSU_INLINE void block_sads(const HalfSads& even, const HalfSads& odd, uint32_t* subs) {
   constexpr int kLanesPerVector = kLanes<u64v>;
-  uint32_t sum = 0;
   for (int sub_row = 0; sub_row < kSubsPerSide; ++sub_row) {
     for (int x = 0; x < kRowVectors; ++x) {
       const u64v both = even.sums[sub_row][x] + odd.sums[sub_row][x];
       for (int lane = 0; lane < kLanesPerVector; ++lane) {
-        const auto sub = static_cast<uint32_t>(both[lane]);
-        subs[sub_row * kSubsPerSide + x * kLanesPerVector + lane] = sub;
-        sum += sub;
+        subs[sub_row * kSubsPerSide + x * kLanesPerVector + lane] =
+            static_cast<uint32_t>(both[lane]);
       }
     }
   }
-  return sum;
 }
 
 }  // namespace ZSU_BACKEND

@@ -14,6 +14,13 @@ namespace {
 
 // Cost units, SAD over 32x32 pixels, for each pixel of a vector's length.
 constexpr uint32_t kLengthPenalty = 4;
+// What one 8x8 block of a window adds to its cost at most, 8 units a pixel: a block that differs by
+// more is no match, however much more. A thing that moves across part of a window then costs the
+// vector of the rest no more than a few blocks' worth, and the window keeps the motion of most of
+// its ground. On footage, limits from 512 to 1024 each filtered better than none, by 0.01 dB on
+// average and by 0.05 to 0.08 on people walking before a fixed camera; lower ones lost on the
+// noisier clips, where noise alone comes near them.
+constexpr uint32_t kSubCostLimit = 512;
 // Cost units for each pixel of a window that lies beyond the picture. The borders only repeat the
 // edge, and they match flat or blurred ground well; but the filter takes nothing from the previous
 // frame where a vector leads out of it, so such a window is no match for those pixels. On footage,
@@ -365,7 +372,7 @@ class TriedSet {
 
 // Compares full-size windows of one block, each vector once. It ranks vectors by the rows of even
 // index, which on smoothed luma cost half and chose as well on real footage, and compares the best
-// two whole at the end.
+// two whole at the end. Each 8x8 block counts up to kSubCostLimit, and half that on half its rows.
 class BlockMatcher {
  public:
   BlockMatcher(const SearchInput& input, int bx, int by, TriedSet* tried = nullptr)
@@ -418,7 +425,7 @@ class BlockMatcher {
     const int place = num_tried_++;
     tried_[place] = {0, 0};
     half_sads<0>({0, 0}, even_[place]);
-    zero_sad_ = whole_sad({0, 0}, place, zero_subs_);
+    whole_sads({0, 0}, place, zero_subs_);
     top_.offer({0, 0}, even_rows_cost({0, 0}, even_[place]), place);
   }
 
@@ -433,9 +440,10 @@ class BlockMatcher {
       const Vec v = candidate.vector;
       uint32_t own[kSubs];
       const bool zero = v == Vec{0, 0};
-      const uint32_t sad = zero ? zero_sad_ : whole_sad(v, place, own);
-      if (best.offer(v, sad + penalty(v))) {
-        std::copy_n(zero ? zero_subs_ : own, kSubs, subs);
+      if (!zero) whole_sads(v, place, own);
+      const uint32_t* const candidate_subs = zero ? zero_subs_ : own;
+      if (best.offer(v, limited_sum(candidate_subs) + penalty(v))) {
+        std::copy_n(candidate_subs, kSubs, subs);
       }
     }
     return best;
@@ -467,17 +475,24 @@ class BlockMatcher {
                                         half);
   }
 
-  // The SAD of the window at `v`, tried in `place`, and those of its 8x8 blocks in `subs`: the
-  // rows of odd index complete those of even index that ranked it.
-  uint32_t whole_sad(Vec v, int place, uint32_t* subs) const {
+  // The SADs of the 8x8 blocks of the window at `v`, tried in `place`: the rows of odd index
+  // complete those of even index that ranked it.
+  void whole_sads(Vec v, int place, uint32_t* subs) const {
     HalfSads odd;
     half_sads<1>(v, odd);
-    return block_sad(even_[place], odd, subs);
+    block_sads(even_[place], odd, subs);
   }
 
-  // Twice the SAD of the rows of even index, and the penalties.
+  // Twice the limited SAD of the rows of even index, and the penalties.
   uint32_t even_rows_cost(Vec v, const HalfSads& even) const {
-    return 2 * total(even) + penalty(v);
+    return 2 * total(even, kSubCostLimit / 2) + penalty(v);
+  }
+
+  // The SADs of a window's 8x8 blocks, each counted up to kSubCostLimit.
+  static uint32_t limited_sum(const uint32_t* subs) {
+    uint32_t sum = 0;
+    for (int i = 0; i < kSubs; ++i) sum += std::min(subs[i], kSubCostLimit);
+    return sum;
   }
 
   // On the length of `v` and on the pixels of its window beyond the picture.
@@ -498,7 +513,6 @@ class BlockMatcher {
   TriedSet* tried_set_;  // Null for a matcher that only prefetches.
   Vec origin_;
   BestTwo top_;
-  uint32_t zero_sad_ = 0;
   uint32_t zero_subs_[kSubs];
   Vec tried_[kMaxTried];      // What the set holds for this block, to take back.
   HalfSads even_[kMaxTried];  // Of the vectors tried, in their order.

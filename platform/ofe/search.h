@@ -6,12 +6,13 @@
 // compares, at full size, a few predictors: no motion, the block's and its four neighbours' coarse
 // vectors and the block's vector of the last pass; it then walks one pixel at a time while that
 // lowers the cost, across or down first and diagonally when neither does. The cost of a vector is
-// the SAD of the block's window, a small penalty on the vector's length, which keeps noise on
-// flat ground from choosing vectors at random, and one on each pixel of the window that lies beyond
-// the picture, where the filter finds nothing to blend. The walk ranks vectors by the window's rows
-// of even index alone, and the best two by that are compared whole at the end. Every step reads
-// only the coarse results of the same pass and the vectors of the last one, so the result does not
-// depend on the order of the rows.
+// the SAD of the block's window, each of its 8x8 blocks counted up to a limit, so that a thing
+// moving across part of the window does not outweigh the rest; a small penalty on the vector's
+// length, which keeps noise on flat ground from choosing vectors at random; and one on each pixel
+// of the window that lies beyond the picture, where the filter finds nothing to blend. The walk
+// ranks vectors by the window's rows of even index alone, and the best two by that are compared
+// whole at the end. Every step reads only the coarse results of the same pass and the vectors of
+// the last one, so the result does not depend on the order of the rows.
 //
 // Its windows are 32 pixels wide and less: it is a narrow kernel (zsu/dispatch.h). Built for
 // 64-byte vectors, with two rows of a window in each, it took a fifth longer.

@@ -130,10 +130,11 @@ DspFrame::DspFrame(const FrameLayout& layout, uint32_t seed) : layout_{layout} {
   EXPECT_EQ(image_init(&image, &desc, &buf), 0);
 }
 
-DspFrame& DspFrame::render(int index, int sigma) {
+DspFrame& DspFrame::render(int index, int sigma, Balloons balloons) {
   const scene::Frame target{luma(), chroma(), static_cast<int>(layout_.width),
                             static_cast<int>(layout_.height), stride()};
-  scene::render(target, index, {.pan_x = kPanX, .pan_y = kPanY});
+  scene::render(target, index,
+                {.pan_x = kPanX, .pan_y = kPanY, .objects = balloons == Balloons::kCrossing});
   if (sigma) scene::add_noise(target, sigma, index + 1);
   if (layout_.fmt == IMAGE_FMT_NV21) swap_chroma_pairs(*this);
   return *this;

@@ -87,6 +87,10 @@ struct FrameLayout {
   uint32_t shift = 0;
 };
 
+// Whether balloons cross a rendered pan, each at a speed of its own, or the picture moves as one.
+enum class Balloons { kCrossing, kNone };
+constexpr int kPanSigma = 8;  // Of a rendered pan's noise.
+
 // A linear NV12 or NV21 frame, random bytes until it is drawn. NV21 frames hold the same picture
 // as NV12 frames, with each chroma pair swapped.
 class DspFrame {
@@ -95,8 +99,9 @@ class DspFrame {
   DspFrame(const DspFrame&) = delete;
   DspFrame& operator=(const DspFrame&) = delete;
 
-  // Frame `index` of a noisy pan over the scene; sigma 0 leaves the noise out.
-  DspFrame& render(int index, int sigma = 8);
+  // Frame `index` of a noisy pan over the scene, with its balloons or without; sigma 0 leaves the
+  // noise out.
+  DspFrame& render(int index, int sigma = kPanSigma, Balloons balloons = Balloons::kCrossing);
   // Seeded noise over the picture.
   DspFrame& fill_noise(uint32_t seed);
 

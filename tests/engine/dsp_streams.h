@@ -76,11 +76,12 @@ inline void play(mcnr_ctx_t ctx, Path path, const std::vector<const image_t*>& f
 
 // The frames of a noisy pan, frame `first` on.
 inline std::vector<std::unique_ptr<DspFrame>> pan(const FrameLayout& layout, int count,
-                                                  int first = 0) {
+                                                  int first = 0,
+                                                  Balloons balloons = Balloons::kCrossing) {
   std::vector<std::unique_ptr<DspFrame>> frames;
   for (int i = 0; i < count; ++i) {
     frames.push_back(std::make_unique<DspFrame>(layout));
-    frames.back()->render(first + i);
+    frames.back()->render(first + i, kPanSigma, balloons);
   }
   return frames;
 }

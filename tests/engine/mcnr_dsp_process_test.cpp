@@ -321,12 +321,13 @@ TEST(DspProcess, ZeroInputsEndTheSequence) {
 
 // A call that fails after the filter has run, here in the DMA's encode, leaves the noise measured
 // and the strength it sets as they were: the frame tried again, and those after it, come out as
-// from a stream where nothing failed. (The search keeps the failed call's vectors as its guesses,
-// from which it finds the pan's motion all the same.)
+// from a stream where nothing failed. (The search keeps the failed call's vectors as its guesses.
+// Where a balloon crosses part of a block, another guess may end on another vector; a pan without
+// them has one motion, which the search finds from either.)
 TEST(DspProcess, AFrameTriedAgainAfterALateFailureComesOutAsWithoutIt) {
   constexpr int kFrames = 6;
   constexpr int kFailing = 2;
-  const auto frames = pan(kLayout, kFrames);
+  const auto frames = pan(kLayout, kFrames, 0, Balloons::kNone);
   std::vector<std::vector<uint8_t>> outputs[2];
   for (const bool fail : {false, true}) {
     DspStream stream{open_params(kWidth, kHeight, IMAGE_FMT_NV12, IMAGE_FMT_NV12_KOMP, 1)};

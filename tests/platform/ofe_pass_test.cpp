@@ -18,6 +18,7 @@ namespace {
 constexpr int kBlock = 32;
 constexpr int kLengthPenalty = 4;
 constexpr int kBeyondPicturePenalty = 4;
+constexpr uint32_t kSubCostLimit = 512;
 constexpr size_t kMaxHandleBytes = size_t{16} << 20;
 
 struct Size {
@@ -109,11 +110,12 @@ TEST_P(OfeRecords, HoldEachBlocksVectorAndCostInOrderOverTheWholeGrid) {
     EXPECT_EQ(stream.stats(place.index).nCost, stream.stats(place.index & ~3).nCost);
   }
 
-  // A block inside the picture costs the SAD of its 8x8 blocks and the penalties on its length and
-  // on the pixels of its window beyond the picture.
+  // A block inside the picture costs the SADs of its 8x8 blocks, each up to a limit, and the
+  // penalties on its length and on the pixels of its window beyond the picture.
   std::vector<uint32_t> sads(blocks(size.width) * blocks(size.height));
   for (const RecordPlace& place : places) {
-    sads[place.sub_y / 4 * blocks(size.width) + place.sub_x / 4] += stream.stats(place.index).nSad;
+    sads[place.sub_y / 4 * blocks(size.width) + place.sub_x / 4] +=
+        std::min<uint32_t>(stream.stats(place.index).nSad, kSubCostLimit);
   }
   for (const RecordPlace& place : places) {
     const int bx = place.sub_x / 4, by = place.sub_y / 4;
@@ -182,6 +184,39 @@ TEST(OfeStats, AreThoseOfTheRecordsOwn8x8Block) {
       EXPECT_EQ(most->sub_y, sub_y);
     }
   }
+}
+
+// A thing that moves across a quarter of a block's window before still, textured ground: the block
+// keeps the motion of the ground, which the rest of its window shows, however far the thing's
+// pixels lie from those of the ground it covers.
+TEST(OfeBlock, KeepsTheMotionOfMostOfItsWindow) {
+  constexpr Size kSize{256, 128};
+  constexpr int kBx = 3, kBy = 1;  // The block that the thing enters.
+  constexpr OfeVector kThing{6, 0};
+  scene::Picture first{kSize.width, kSize.height}, second{kSize.width, kSize.height};
+  // Ground of 2x2 cells of 98 to 158; the thing, squares of 4x4 in black and white, 16x16 in all,
+  // in the block's top-left corner in the second frame.
+  for (int y = 0; y < kSize.height; ++y) {
+    for (int x = 0; x < kSize.width; ++x) {
+      const uint32_t cell = (x / 2 * 2654435761u) ^ (y / 2 * 40503u);
+      first.bytes[y * kSize.width + x] = static_cast<uint8_t>(98 + (cell >> 7) % 61);
+    }
+  }
+  second.bytes = first.bytes;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const uint8_t pixel = (x / 4 + y / 4) % 2 ? 255 : 0;
+      const int sx = kBx * kBlock + x, sy = kBy * kBlock + y;
+      second.bytes[sy * kSize.width + sx] = pixel;
+      first.bytes[(sy + kThing.y) * kSize.width + sx + kThing.x] = pixel;
+    }
+  }
+  OfeStream stream{kSize.width, kSize.height};
+  stream.load(0, first);
+  stream.load(1, second);
+  ASSERT_EQ(stream.pass(0, 1, true), OFE_SUCCESS);
+  const int grid_width = blocks(kSize.width);
+  EXPECT_EQ(ofe_decode(stream.record(8 * grid_width * 2 * kBy + 8 * kBx)), (OfeVector{0, 0}));
 }
 
 struct Pan {

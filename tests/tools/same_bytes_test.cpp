@@ -38,8 +38,8 @@ struct ClipCase {
 
 // Neither size is a multiple of a block or of a vector, and the rows are shorter than their stride.
 const ClipCase kClips[] = {
-    {"small", 328, 200, 5, 0x47d205216860db65},
-    {"full HD", 1920, 1080, 3, 0x3b0b25eff1562743},
+    {"small", 328, 200, 5, 0x4e737d1859252520},
+    {"full HD", 1920, 1080, 3, 0xb386b7f223f52a0a},
 };
 
 constexpr int kSigma = 12;

@@ -228,7 +228,8 @@ MCNR_API ofeStatus ofeDeregisterOpticalFlowImageBuf(ofeHandle hHandle, ofeImage*
 typedef struct ofeOpticalFlowStats {
   uint16_t nSad;      // Of the 8x8 block at its vector, on the luma that the search compares.
   uint16_t nZeroSad;  // The same at vector (0, 0).
-  uint32_t nCost;     // The cost by which the 32x32 vector was chosen: its SAD and a penalty.
+  uint32_t nCost;     // The cost by which the 32x32 vector was chosen: the SADs of its 8x8
+                      // blocks, each counted up to 512, and a penalty.
 } ofeOpticalFlowStats;
 
 // One pass of `pSecond` against `pFirst`, both registered images of the handle; complete on
