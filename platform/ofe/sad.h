@@ -43,28 +43,39 @@ ZSU_INLINE void half_sads(const uint8_t* a, ptrdiff_t a_stride, const uint8_t* b
   }
 }
 
+// A lane of sums, counted up to `most`. A lane's sum lies in its lower 32 bits and the upper ones
+// hold 0, which the limit keeps: a min of 32-bit lanes, which the narrow back ends have and one of
+// 64-bit lanes they lack, gives the same.
+ZSU_INLINE u64v limited(u64v sums, u32v most) { return as<u64v>(min(as<u32v>(sums), most)); }
+
 // The SAD of the half's rows, each lane's (one 8x8 block's rows of the half) counted up to `limit`.
 ZSU_INLINE uint32_t total(const HalfSads& half, uint32_t limit) {
-  const u64v most = splat<u64v>(uint64_t{limit});
+  const u32v most = splat<u32v>(limit);
   u64v sum{};
   for (const auto& sums : half.sums) {
-    for (const u64v& s : sums) sum += min(s, most);
+    for (const u64v& s : sums) sum += limited(s, most);
   }
   return static_cast<uint32_t>(reduce_add(sum));
 }
 
-// The SADs of the window's 8x8 blocks, row after row.
-ZSU_INLINE void block_sads(const HalfSads& even, const HalfSads& odd, uint32_t* subs) {
+// The SAD of the whole window with each 8x8 block's counted up to `limit`, and the SAD of each of
+// its 8x8 blocks, row after row.
+ZSU_INLINE uint32_t block_sad(const HalfSads& even, const HalfSads& odd, uint32_t limit,
+                              uint32_t* subs) {
   constexpr int kLanesPerVector = kLanes<u64v>;
+  const u32v most = splat<u32v>(limit);
+  u64v sum{};
   for (int sub_row = 0; sub_row < kSubsPerSide; ++sub_row) {
     for (int x = 0; x < kRowVectors; ++x) {
       const u64v both = even.sums[sub_row][x] + odd.sums[sub_row][x];
+      sum += limited(both, most);
       for (int lane = 0; lane < kLanesPerVector; ++lane) {
         subs[sub_row * kSubsPerSide + x * kLanesPerVector + lane] =
             static_cast<uint32_t>(both[lane]);
       }
     }
   }
+  return static_cast<uint32_t>(reduce_add(sum));
 }
 
 }  // namespace ZSU_BACKEND

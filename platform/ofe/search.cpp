@@ -425,7 +425,7 @@ class BlockMatcher {
     const int place = num_tried_++;
     tried_[place] = {0, 0};
     half_sads<0>({0, 0}, even_[place]);
-    whole_sads({0, 0}, place, zero_subs_);
+    zero_sad_ = whole_sad({0, 0}, place, zero_subs_);
     top_.offer({0, 0}, even_rows_cost({0, 0}, even_[place]), place);
   }
 
@@ -440,10 +440,9 @@ class BlockMatcher {
       const Vec v = candidate.vector;
       uint32_t own[kSubs];
       const bool zero = v == Vec{0, 0};
-      if (!zero) whole_sads(v, place, own);
-      const uint32_t* const candidate_subs = zero ? zero_subs_ : own;
-      if (best.offer(v, limited_sum(candidate_subs) + penalty(v))) {
-        std::copy_n(candidate_subs, kSubs, subs);
+      const uint32_t sad = zero ? zero_sad_ : whole_sad(v, place, own);
+      if (best.offer(v, sad + penalty(v))) {
+        std::copy_n(zero ? zero_subs_ : own, kSubs, subs);
       }
     }
     return best;
@@ -475,24 +474,17 @@ class BlockMatcher {
                                         half);
   }
 
-  // The SADs of the 8x8 blocks of the window at `v`, tried in `place`: the rows of odd index
-  // complete those of even index that ranked it.
-  void whole_sads(Vec v, int place, uint32_t* subs) const {
+  // The limited SAD of the window at `v`, tried in `place`, and the SADs of its 8x8 blocks in
+  // `subs`: the rows of odd index complete those of even index that ranked it.
+  uint32_t whole_sad(Vec v, int place, uint32_t* subs) const {
     HalfSads odd;
     half_sads<1>(v, odd);
-    block_sads(even_[place], odd, subs);
+    return block_sad(even_[place], odd, kSubCostLimit, subs);
   }
 
   // Twice the limited SAD of the rows of even index, and the penalties.
   uint32_t even_rows_cost(Vec v, const HalfSads& even) const {
     return 2 * total(even, kSubCostLimit / 2) + penalty(v);
-  }
-
-  // The SADs of a window's 8x8 blocks, each counted up to kSubCostLimit.
-  static uint32_t limited_sum(const uint32_t* subs) {
-    uint32_t sum = 0;
-    for (int i = 0; i < kSubs; ++i) sum += std::min(subs[i], kSubCostLimit);
-    return sum;
   }
 
   // On the length of `v` and on the pixels of its window beyond the picture.
@@ -513,6 +505,7 @@ class BlockMatcher {
   TriedSet* tried_set_;  // Null for a matcher that only prefetches.
   Vec origin_;
   BestTwo top_;
+  uint32_t zero_sad_ = 0;  // Limited, as every cost's SAD is.
   uint32_t zero_subs_[kSubs];
   Vec tried_[kMaxTried];      // What the set holds for this block, to take back.
   HalfSads even_[kMaxTried];  // Of the vectors tried, in their order.
