@@ -53,6 +53,9 @@ void add_bars(RoiGeometry& geometry, int64_t line, int64_t outside, int64_t widt
 }  // namespace
 
 RoiGeometry roi_geometry(const image_roi_split_params_t& params, uint32_t width, uint32_t height) {
+  // Corners that meet or cross ask for no rectangle; rounded outwards, odd ones that meet would
+  // still make one two pixels wide.
+  if (params.tl_x >= params.br_x || params.tl_y >= params.br_y) return {};
   const int64_t left = round_down_even(params.tl_x);
   const int64_t top = round_down_even(params.tl_y);
   const int64_t right = std::min<int64_t>(round_up_even(params.br_x), width);

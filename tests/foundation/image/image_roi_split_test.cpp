@@ -62,6 +62,7 @@ class SplitModel {
  public:
   SplitModel(const image_roi_split_params_t& p, int64_t width, int64_t height)
       : width_{width}, height_{height} {
+    corners_cross_ = p.tl_x >= p.br_x || p.tl_y >= p.br_y;
     left_ = p.tl_x & ~1ll;
     top_ = p.tl_y & ~1ll;
     right_ = (p.br_x + 1ll) & ~1ll;
@@ -70,7 +71,7 @@ class SplitModel {
     outside_ = line_ - ((line_ / 2 + 1) & ~1ll);
   }
 
-  bool empty() const { return right_ <= left_ || bottom_ <= top_; }
+  bool empty() const { return corners_cross_ || right_ <= left_ || bottom_ <= top_; }
 
   bool inside(int64_t x, int64_t y) const {
     return !empty() && left_ <= x && x < right_ && top_ <= y && y < bottom_;
@@ -93,6 +94,7 @@ class SplitModel {
 
  private:
   int64_t width_, height_;
+  bool corners_cross_;
   int64_t left_, top_, right_, bottom_;
   int64_t line_, outside_;
 };
@@ -174,6 +176,8 @@ std::vector<image_roi_split_params_t> rectangles(uint32_t w, uint32_t h, uint32_
       params(w - 2, 1, w, h - 2, line),   // A strip along the right.
       params(10, 4, 10, 20, line),        // Empty: no columns.
       params(10, 4, 9, 20, line),         // Empty after rounding.
+      params(9, 4, 9, 20, line),          // Odd corners that meet: empty, though rounded apart.
+      params(4, 7, 20, 7, line),          // ... in rows.
       params(w + 5, 0, w, h, line),       // Top-left corner beyond the picture.
       params(0xFFFFFFFF, 1, w, h, line),  // ... far beyond.
   };
