@@ -75,10 +75,13 @@ void Crew::run(int items, Job job, void* context, bool last_of_pass) {
     context_ = context;
     post(items, last_of_pass);
   }
-  if (last_of_pass) {
-    in_pass_ = false;
-    last_pass_end_ = Clock::now();
-  }
+  if (last_of_pass) end_pass();
+}
+
+void Crew::end_pass() {
+  if (!in_pass_) return;
+  in_pass_ = false;
+  last_pass_end_ = Clock::now();
 }
 
 // Hands the current job's items out to the workers and the calling thread, and returns when the

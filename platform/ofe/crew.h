@@ -50,6 +50,10 @@ class Crew {
   // up to one that is its last. One thread at a time calls it.
   void run(int items, Job job, void* context, bool last_of_pass = false);
 
+  // Ends a pass that stops before its last run, as one over a frame that does not decode: the
+  // next pass is then timed from here, as after any other.
+  void end_pass();
+
   static constexpr std::chrono::milliseconds kPause{10};
 
  private:

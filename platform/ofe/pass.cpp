@@ -204,7 +204,10 @@ ofeStatus ofeOpticalFlow_Sync(ofeHandle hHandle, ofeImage* pFirst, ofeImage* pSe
 
   const bool continues = bFirstFrame == 0;
   Analysis* analyses[2];
-  if (!analyse(*hHandle, pFirst, pSecond, continues, analyses)) return OFE_ERR_CORRUPT_FRAME;
+  if (!analyse(*hHandle, pFirst, pSecond, continues, analyses)) {
+    hHandle->crew.end_pass();
+    return OFE_ERR_CORRUPT_FRAME;
+  }
   const RecordBuffers records{
       static_cast<uint8_t*>(pOutput->pMotionVector->pAddress),
       hHandle->stats_enabled ? static_cast<uint8_t*>(pOutput->pStats->pAddress) : nullptr};

@@ -81,6 +81,16 @@ TEST(OfeCrew, RunsAPassAfterAPauseOnTheCallingThreadAlone) {
   std::this_thread::sleep_for(Crew::kPause + std::chrono::milliseconds{2});
   EXPECT_EQ(pass(), 0);
   EXPECT_GT(pass(), 0);
+
+  // A pass that stops after its first run, as one over a frame that does not decode, ends there:
+  // the pass a pause later runs alone, not as a part of it.
+  Tally cut{kItems};
+  cut.threads = crew.threads();
+  crew.run(kItems, slow_item, &cut);
+  crew.end_pass();
+  EXPECT_GT(cut.by_workers.load(), 0);
+  std::this_thread::sleep_for(Crew::kPause + std::chrono::milliseconds{2});
+  EXPECT_EQ(pass(), 0);
   crew.stop();
 }
 
