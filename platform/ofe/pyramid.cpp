@@ -32,7 +32,8 @@ PyramidLayout pyramid_layout(int width, int height, Vec range) {
   PyramidLayout layout{};
   for (int k = 0; k < kLevels; ++k) {
     const int scale = 1 << k;
-    const Vec limit{range.x >> k, range.y >> k};
+    const bool searched = k == 0 || k >= kRefinedLevel;
+    const Vec limit = searched ? Vec{range.x >> k, range.y >> k} : Vec{0, 0};
     Level& level = layout.offsets.levels[k];
     level = level_layout((width + scale - 1) >> k, (height + scale - 1) >> k, limit, layout.bytes);
     layout.bytes += level_bytes(level);

@@ -1,5 +1,7 @@
 // The engine's picture of one frame: smoothed luma at full size and at four halvings, each level
-// with borders that repeat its edge pixels far enough for every vector that the search tries.
+// with borders that repeat its edge pixels far enough for every vector that the search tries. The
+// search compares windows at full size and from the quarter size down; the half size only makes
+// the quarter, and has the borders that its halving reads.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +9,8 @@
 
 namespace ofe {
 
-constexpr int kLevels = 5;  // Full size, then a half, a quarter, an eighth and a sixteenth.
+constexpr int kLevels = 5;        // Full size, then a half, a quarter, an eighth and a sixteenth.
+constexpr int kRefinedLevel = 2;  // The finest that the coarse step refines on.
 // Every row of every level starts on a multiple of this many bytes, a cache line: the levels'
 // memory starts on one, and their borders and strides are multiples of it.
 constexpr int kRowAlignment = 64;

@@ -35,7 +35,6 @@ constexpr int kMaxTried = 8 + 5 * kMaxDescentSteps;
 constexpr int kCoarsestLevel = kLevels - 1;
 constexpr int kCoarsestWindow = 4;
 constexpr int kRefineWindow = 8;
-constexpr int kRefinedLevel = 2;  // The finest that the coarse step refines on.
 
 int length(Vec v) { return std::abs(v.x) + std::abs(v.y); }
 
