@@ -17,11 +17,17 @@ constexpr int kBufferSets = 2;      // Ping and pong.
 constexpr int kDescriptorSets = 4;  // Read and write engine, for ping and for pong.
 
 // The stride that the moves of `prop`'s frame give its block buffers, from the widths the move
-// request carries, so that the buffers are sized for the blocks that the moves put in them.
+// request carries, so that the buffers are sized for the blocks that the moves put in them. A
+// frame stride that cannot hold a row, none or one below the width, moves nothing: the session
+// is then sized with the library's stride.
 std::optional<uint16_t> buffer_stride(const t_StDmaApp2_FrameProp& prop,
                                       const t_StDmaWrapper_RoiAlignInfo& min) {
+  const int32_t block_width = moved_width(prop, min, walk_width(prop));
+  if (prop.u16Stride <= 0 || prop.u16W > prop.u16Stride) {
+    return recommended_l2_stride(format_of(prop), prop.u16FormatisKOMP, block_width);
+  }
   return l2_buffer_stride(format_of(prop), prop.u16FormatisKOMP, moved_width(prop, min, prop.u16W),
-                          moved_width(prop, min, walk_width(prop)), prop.u16Stride);
+                          block_width, prop.u16Stride);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ constexpr uint32_t kL2StrideAlignment = 256;
 // Rounded up to kL2StrideAlignment; nothing when there is none or it leaves 16 bits.
 std::optional<uint16_t> l2_buffer_stride(t_eDmaFmt format, int komp, int64_t frame_width,
                                          int64_t block_width, int64_t frame_stride);
+// The library's stride for blocks `block_width` wide, rounded the same way.
+std::optional<uint16_t> recommended_l2_stride(t_eDmaFmt format, int komp, int64_t block_width);
 
 // The library's failure of a preparation, which ends a move at once.
 constexpr int kPrepareFailed = -1;

@@ -111,6 +111,10 @@ std::optional<uint16_t> l2_buffer_stride(t_eDmaFmt format, int komp, int64_t fra
     if (frame_stride <= 0) return std::nullopt;
     return l2_stride(frame_stride);
   }
+  return recommended_l2_stride(format, komp, block_width);
+}
+
+std::optional<uint16_t> recommended_l2_stride(t_eDmaFmt format, int komp, int64_t block_width) {
   return l2_stride(recommended_stride(format, block_width, komp));
 }
 

@@ -80,7 +80,9 @@ TEST(DmaApp, SizesTheL2AreaFromTheLibrary) {
       {prop_with(1920, 2000, DMA_L2_WIDTH_FULL), 1920, 2048},    // The frame's, rounded to 256.
       {prop_with(1920, 2048, DMA_L2_WIDTH_HALF), 960, 1024},     // The library's, rounded.
       {prop_with(1920, 2048, DMA_L2_WIDTH_QUARTER), 512, 1024},  // 480 rounded to 64.
-      {prop_with(1920, 1792, DMA_L2_WIDTH_FULL), 1920, 1792},    // The frame's, too narrow.
+      // A frame stride that holds no row, below the width or none: the library's, rounded.
+      {prop_with(1920, 1792, DMA_L2_WIDTH_FULL), 1920, 1024},
+      {prop_with(1920, 0, DMA_L2_WIDTH_FULL), 1920, 1024},
       {prop_with(1900, 2048, DMA_L2_WIDTH_FULL), 1920, 2048},
       {prop_with(64, 512, DMA_L2_WIDTH_HALF), 64, 512},  // Half of 64 rounds up to the whole frame.
   };
@@ -96,12 +98,8 @@ TEST(DmaApp, SizesTheL2AreaFromTheLibrary) {
     EXPECT_EQ(library.strides[0], c.stride);
   }
 
-  // A block that spans the frame takes its stride, which a frame without one cannot give.
-  const SizedLibrary library;
-  const t_StDmaApp2_FrameProp no_stride = prop_with(1920, 0, DMA_L2_WIDTH_FULL);
-  EXPECT_EQ(nDmaApp2_RequiredLockedL2(&no_stride, nullptr), -1);
-
   // Each set holds the buffers and descriptors of every plane of the side that has more.
+  const SizedLibrary library;
   t_StDmaApp2_FrameProp planes = prop_with(1920, 2048, DMA_L2_WIDTH_FULL);
   planes.u16Src = DMA_MAX_PLANES;
   EXPECT_EQ(nDmaApp2_RequiredLockedL2(&planes, nullptr), DMA_MAX_PLANES * 204'000);
