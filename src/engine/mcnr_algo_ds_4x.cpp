@@ -163,7 +163,7 @@ int mcnr_algo_ds_4x_two(const image_t* const images[2], const image_t* const ima
   constexpr uint32_t kRanges = 2 * kMaxRanges;
   const uint32_t usable =
       thread_pool ? std::min(threads, mcnr_thread_pool_get_num_threads(thread_pool)) : 0;
-  if (usable < kRanges - 1) {
+  if (usable < kRanges) {
     for (int k = 0; k < 2; ++k) {
       *failed = k;
       if (int ret = check_pair(images[k], images_ds[k], thread_pool)) return ret;

@@ -7,10 +7,10 @@
 namespace mcnr {
 
 // What mcnr_algo_ds_4x does for images[k] into images_ds[k], k 0 then 1, with the same results
-// and lines, on at most `threads` threads, the calling thread among them. Three workers or more,
-// in the pool and in `threads`, run both at once, each plane still split in two, so that the pair
-// costs one hand-over instead of two; fewer run them one after the other, and one thread runs them
-// alone. `failed` is set to the index of the pair that failed.
+// and lines, on at most `threads` threads, the calling thread among them. Four threads or more,
+// the calling thread and three of the pool's workers, run both at once, each plane still split in
+// two, so that the pair costs one hand-over instead of two; fewer run them one after the other,
+// and one thread runs them alone. `failed` is set to the index of the pair that failed.
 int mcnr_algo_ds_4x_two(const image_t* const images[2], const image_t* const images_ds[2],
                         mcnr_thread_pool_t* thread_pool, uint32_t threads, int* failed);
 

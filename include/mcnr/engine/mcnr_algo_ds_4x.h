@@ -14,9 +14,9 @@ MCNR_BEGIN_DECLS
 // `image` is linear NV12 or NV21 or the luma of one; `image_ds` is luma only, and exactly a quarter
 // as wide and as high, and the planes of each hold its picture (as those that the builders make
 // do). Both have an address. Row padding is neither read nor written, and the planes may lie at
-// any address with any stride. The calling thread shares the work with one worker of the pool,
-// and does the worker's share as well if the worker has not started it by then. The pool must be
-// idle and is idle again on return.
+// any address with any stride. On a pool of two workers or more the calling thread shares the
+// work with one of them, and does the worker's share as well if the worker has not started it by
+// then; on a pool of one it does all of it. The pool must be idle and is idle again on return.
 //
 // Returns 0; 1 for a null argument, or for any other pair of images with an error line and
 // nothing written; or the pool's result, logged, if it refuses the work.
