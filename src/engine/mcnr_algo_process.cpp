@@ -34,11 +34,9 @@ void log_cycles(const char* step, uint64_t start) {
 // planes, which hold the picture.
 bool image_valid(const image_t& image, uint32_t exp_width, uint32_t exp_height) {
   const image_fmt_desc_t& desc = image.base.fmt_desc;
-  const uint8_t* luma = image_get_plane_ptr(&image, IMAGE_FMT_NV12_PLANE_Y);
-  return desc.width % kResAlignment == 0 && desc.height % kResAlignment == 0 &&
-         desc.plane_desc[IMAGE_FMT_NV12_PLANE_Y].stride % kAlignment == 0 && luma &&
-         mcnr::is_aligned(luma, kAlignment) && desc.height == exp_height &&
-         desc.width == exp_width && (desc.fmt == IMAGE_FMT_NV12 || desc.fmt == IMAGE_FMT_NV21) &&
+  return mcnr::has_algo_layout(image) && image_get_plane_ptr(&image, IMAGE_FMT_NV12_PLANE_Y) &&
+         desc.height == exp_height && desc.width == exp_width &&
+         (desc.fmt == IMAGE_FMT_NV12 || desc.fmt == IMAGE_FMT_NV21) &&
          mcnr::holds_420_picture(desc, IMAGE_FMT_NV12_PLANE_MAX);
 }
 
@@ -193,6 +191,13 @@ int mcnr::algo_process_on(mcnr_algo_ctx_t* ctx, uint32_t threads, const mcnr_alg
                            : process_next_frame(ctx, threads, ctrls, cnt, in, mbi, out);
   if (ret == MCNR_OK) log_cycles(kFunc, start);
   return ret;
+}
+
+bool mcnr::has_algo_layout(const image_t& image) {
+  const image_fmt_desc_t& desc = image.base.fmt_desc;
+  return desc.width % kResAlignment == 0 && desc.height % kResAlignment == 0 &&
+         desc.plane_desc[IMAGE_FMT_NV12_PLANE_Y].stride % kAlignment == 0 &&
+         mcnr::is_aligned(image_get_plane_ptr(&image, IMAGE_FMT_NV12_PLANE_Y), kAlignment);
 }
 
 int mcnr_algo_process(mcnr_algo_ctx_t* ctx, const mcnr_algo_ctrls_t* ctrls, int32_t cnt,

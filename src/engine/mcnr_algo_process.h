@@ -13,4 +13,8 @@ namespace mcnr {
 int algo_process_on(mcnr_algo_ctx_t* ctx, uint32_t threads, const mcnr_algo_ctrls_t* ctrls,
                     int32_t cnt, const image_t* in, const mbi_t* mbi, image_t* out);
 
+// Whether the layout of `image` lets the vector code use it in place: whole 8x8 blocks, and luma
+// rows that start on the vector unit's alignment. Its format and size are the caller's to check.
+bool has_algo_layout(const image_t& image);
+
 }  // namespace mcnr

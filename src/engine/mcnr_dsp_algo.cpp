@@ -14,14 +14,11 @@
 #include "engine/mcnr_dma.h"
 #include "engine/mcnr_dsp.h"
 #include "engine/mcnr_dsp_clock.h"
-#include "foundation/os/align.h"
 #include "foundation/os/log.h"
 
 namespace mcnr {
 namespace {
 
-constexpr uint32_t kAlignment = MCNR_ALGO_ALIGNMENT;
-constexpr uint32_t kResAlignment = MCNR_ALGO_RES_ALIGNMENT;
 constexpr uint32_t kLuma = IMAGE_FMT_NV12_PLANE_Y;
 
 int32_t linear_fmt(int32_t fmt) {
@@ -131,10 +128,7 @@ int deliver(mcnr_ctx_t ctx, const image_t* target, image_t* out) {
 }  // namespace
 
 bool is_compliant_with_algo_req(const image_t& image) {
-  const image_fmt_desc_t& desc = image.base.fmt_desc;
-  return desc.fmt == IMAGE_FMT_NV12 && desc.width % kResAlignment == 0 &&
-         desc.height % kResAlignment == 0 && desc.plane_desc[kLuma].stride % kAlignment == 0 &&
-         is_aligned(image_get_plane_ptr(&image, kLuma), kAlignment);
+  return image.base.fmt_desc.fmt == IMAGE_FMT_NV12 && has_algo_layout(image);
 }
 
 int algo_process(mcnr_ctx_t ctx, const image_t* in, const mbi_t* mbi,

@@ -1,8 +1,8 @@
 // The optical-flow motion paths: the motion info of frame k of a sequence, computed by the
 // optical-flow engine from frame k and frame k - 1, either on the calling thread just before frame
 // k is filtered, or one frame ahead on the stream's worker thread while the frame before is
-// filtered (with one vector unit, one frame ahead on the calling thread). Frame k is searched in
-// ctx->ofe_in[k & 1].
+// filtered (in a call on one thread, with one vector unit or after a pause, one frame ahead on the
+// calling thread). Frame k is searched in ctx->ofe_in[k & 1].
 //
 // The worker has at most one command outstanding: from its posting until some thread waits on the
 // pool. While one is, the worker reads the lumas of both optical-flow frames of its pass and
@@ -39,9 +39,10 @@ int algo_ofe_parallel_process(mcnr_ctx_t ctx, const image_t* in, uint32_t num_in
 // leaves its result in cmd_ret.
 void ofe_thread_main(void* args);
 
-// Posts the pass of frame `cnt` to the worker and returns at once; 0 when it was posted. With one
-// vector unit the pass runs on the calling thread instead, before the call returns, and leaves its
-// result in cmd_ret as the worker would.
+// Posts the pass of frame `cnt` to the worker and returns at once; 0 when it was posted. In a call
+// on one thread (`call_threads` 1: one vector unit, or a call after a pause) the pass runs on the
+// calling thread instead, before the call returns, and leaves its result in cmd_ret as the worker
+// would.
 int ofe_thread_issue_process_cmd(mcnr_ctx_t ctx, int32_t cnt);
 
 // Waits until the worker has no command outstanding (at once when none was posted since the last
