@@ -10,8 +10,9 @@
 
 namespace mcnr::denoise {
 
-// The rectangle that is filtered, in pixels: columns x0 .. x1 - 1 and rows y0 .. y1 - 1. A line of
-// `line_width` pixels marks its border; 0 draws none.
+// The rectangle that is filtered, in pixels: columns x0 .. x1 - 1 and rows y0 .. y1 - 1, which the
+// library rounds outwards to even corners. A line of `line_width` pixels, rounded up to even,
+// marks its border; 0 draws none.
 struct Roi {
   int x0, y0, x1, y1;
   int line_width = 0;

@@ -115,6 +115,8 @@ Y4mRead read_y4m_frame(FILE* in, std::span<uint8_t> head, std::span<uint8_t> tai
   }
   if (!starts_with_word(line, kFrameMagic)) return Y4mRead::kBadFrame;
   for (const std::span<uint8_t> part : {head, tail}) {
+    // An empty part may have no address, which fread must not be given.
+    if (part.empty()) continue;
     if (std::fread(part.data(), 1, part.size(), in) != part.size()) {
       return std::ferror(in) ? Y4mRead::kError : Y4mRead::kCutOff;
     }
@@ -136,6 +138,7 @@ bool write_y4m_frame(FILE* out, const uint8_t* bytes, size_t size) {
 bool write_y4m_frame(FILE* out, std::span<const uint8_t> head, std::span<const uint8_t> tail) {
   if (std::fputs("FRAME\n", out) < 0) return false;
   for (const std::span<const uint8_t> part : {head, tail}) {
+    if (part.empty()) continue;  // As in reading.
     if (std::fwrite(part.data(), 1, part.size(), out) != part.size()) return false;
   }
   return true;
