@@ -16,9 +16,6 @@ constexpr uint32_t kLumaRowsPerChromaRow = 2;
 constexpr uint32_t kPlaneHeaderBytes = 64;
 constexpr uint32_t kTileSizeBytes = 4;  // The stored size of one tile, a 32-bit word.
 
-constexpr uint32_t kLumaTileBytes = kTileWidth * kTileLumaRows;
-constexpr uint32_t kChromaTileBytes = kTileWidth * (kTileLumaRows / kLumaRowsPerChromaRow);
-
 // Frames whose width and height are multiples of these fill whole tiles.
 constexpr uint16_t kWidthAlignment = kTileWidth;
 constexpr uint16_t kHeightAlignment = kTileLumaRows;

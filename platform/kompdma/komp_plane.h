@@ -14,8 +14,6 @@ class KompPlane {
   KompPlane(uint8_t* start, Plane plane, TileGrid grid)
       : start_{start}, plane_{plane}, grid_{grid} {}
 
-  Plane plane() const { return plane_; }
-  TileGrid grid() const { return grid_; }
   uint32_t rows_per_tile() const { return tile_rows(plane_); }
 
   // Whether the plane starts with the header of its kind and grid.

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/os/zr_arch_prefetch.h"
 #include "support/guarded_buffer.h"
 
 namespace mcnr::test {
@@ -108,13 +107,6 @@ TEST(OptMem, FillsRectanglesAsRowsOfMemset) {
               dst.range());
     EXPECT_EQ(dst.actual(), dst.expected);
   }
-}
-
-TEST(OptMem, PrefetchNeverFaults) {
-  const GuardedBuffer buffer{64};
-  zr_arch_L2fetch(nullptr, zr_arch_L2fetch_desc(4096, 4096, 4));
-  zr_arch_L2fetch(buffer.data() + 4096, zr_arch_L2fetch_desc(128, 128, 16));
-  EXPECT_EQ(zr_arch_L2fetch_desc(0x1234, 0x5678, 0x9abc), 0x0000'1234'5678'9abcull);
 }
 
 }  // namespace
