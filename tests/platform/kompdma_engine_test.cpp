@@ -324,10 +324,13 @@ TEST(KompDmaFailures, AFailedBlockFailsTheFrameOnly) {
 TEST(KompDmaFailures, EnginesRefuseWhatTheyCannotMove) {
   constexpr uint16_t kW = 64, kH = 16;
   std::vector<uint8_t> frame(4096);
-  // Blocks, then room for two descriptor areas of one descriptor more than an engine takes.
-  const uint32_t area_bytes = 4096 + 2 * 9 * 64;
+  // Blocks of up to 16 rows of NV12 at an L2 stride of 256, then room for two descriptor areas of
+  // one descriptor more than an engine takes.
+  constexpr uint32_t kBlockBytes = 256 * 24;
+  const uint32_t area_bytes = kBlockBytes + 2 * 9 * 64;
   auto* l2 = static_cast<uint8_t*>(nDmaWrapper_LockCache(0, area_bytes));
   ASSERT_NE(l2, nullptr);
+  uint8_t* const descriptors = l2 + kBlockBytes;
   auto engine = hDmaWrapper_AllocDmaSpecifyWaitType(eDmaWaitType_Polling);
   uint8_t outside[256];
 
@@ -352,7 +355,7 @@ TEST(KompDmaFailures, EnginesRefuseWhatTheyCannotMove) {
       {"an L2 buffer without rows", eDmaFmt_NV12, 0, 0, 64, 256, nullptr, 64, nullptr, 0},
       {"descriptors outside locked L2", eDmaFmt_NV12, 0, 0, 64, 256, outside},
       {"pong descriptors outside locked L2", eDmaFmt_NV12, 0, 0, 64, 256, nullptr, 64, outside},
-      {"descriptor areas that overlap", eDmaFmt_NV12, 0, 0, 64, 256, l2 + 4096 + 160},
+      {"descriptor areas that overlap", eDmaFmt_NV12, 0, 0, 64, 256, descriptors + 160},
       {"too small a descriptor area", eDmaFmt_NV12, 0, 0, 64, 256, nullptr, 63},
       {"a KOMP frame without headers", eDmaFmt_NV12, 1},
   };
@@ -365,8 +368,8 @@ TEST(KompDmaFailures, EnginesRefuseWhatTheyCannotMove) {
     t_StDmaWrapper_WorkDescrip work{};
     nDmaWrapper_WorkDescrip_populate(&work, c.format, eDmaWrapper_DdrToL2, &l2_frame, &ddr, c.komp,
                                      c.pad16, 0);
-    uint8_t* ping = c.ping ? c.ping : l2 + 4096;
-    uint8_t* pong = c.pong ? c.pong : l2 + 4096 + 128;
+    uint8_t* ping = c.ping ? c.ping : descriptors;
+    uint8_t* pong = c.pong ? c.pong : descriptors + 128;
     const t_StDmaWrapper_PrepareParm prepare{1, &work, ping, pong, c.desc_bytes};
     EXPECT_EQ(nDmaWrapper_Prepare(engine, &prepare), -1);
     EXPECT_EQ(nDmaWrapper_Move(engine), -1);
@@ -384,7 +387,7 @@ TEST(KompDmaFailures, EnginesRefuseWhatTheyCannotMove) {
                                    0);
   std::vector<t_StDmaWrapper_WorkDescrip> works(9, work);
   const auto prepare_several = [&](uint32_t count, uint32_t desc_bytes) {
-    const t_StDmaWrapper_PrepareParm several{count, works.data(), l2 + 4096, l2 + 4096 + 9 * 64,
+    const t_StDmaWrapper_PrepareParm several{count, works.data(), descriptors, descriptors + 9 * 64,
                                              desc_bytes};
     return nDmaWrapper_Prepare(engine, &several);
   };
@@ -396,17 +399,17 @@ TEST(KompDmaFailures, EnginesRefuseWhatTheyCannotMove) {
   EXPECT_EQ(prepare_several(8, 8 * 64), 0);
 
   // A prepared read: blocks outside the frame or the L2, and moves out of turn.
-  const t_StDmaWrapper_PrepareParm prepare{1, &work, l2 + 4096, l2 + 4096 + 128, 64};
+  const t_StDmaWrapper_PrepareParm prepare{1, &work, descriptors, descriptors + 128, 64};
   ASSERT_EQ(nDmaWrapper_Prepare(engine, &prepare), 0);
   const t_StDmaWrapper_UpdateParm refused[] = {
-      {{0, 12, kW, 8}, l2_at(l2)},        // Below the frame.
-      {{96, 0, kW, 8}, l2_at(l2)},        // Right of it.
-      {{0, 0, 2 * kW, 8}, l2_at(l2)},     // Wider than the L2 buffer.
-      {{0, 0, kW, 16}, l2_at(l2)},        // Taller than it.
-      {{1, 0, 32, 8}, l2_at(l2)},         // Chroma on an odd column.
-      {{0, 1, 32, 8}, l2_at(l2)},         // Chroma on an odd row.
-      {{0, 0, kW, 8}, l2_at(outside)},    // A buffer outside locked L2.
-      {{0, 0, kW, 8}, l2_at(l2 + 4000)},  // A buffer that runs past it.
+      {{0, 12, kW, 8}, l2_at(l2)},                     // Below the frame.
+      {{96, 0, kW, 8}, l2_at(l2)},                     // Right of it.
+      {{0, 0, 2 * kW, 8}, l2_at(l2)},                  // Wider than the L2 buffer.
+      {{0, 0, kW, 16}, l2_at(l2)},                     // Taller than it.
+      {{1, 0, 32, 8}, l2_at(l2)},                      // Chroma on an odd column.
+      {{0, 1, 32, 8}, l2_at(l2)},                      // Chroma on an odd row.
+      {{0, 0, kW, 8}, l2_at(outside)},                 // A buffer outside locked L2.
+      {{0, 0, kW, 8}, l2_at(l2 + area_bytes - 1000)},  // A buffer that runs past it.
   };
   for (const auto& update : refused) EXPECT_EQ(nDmaWrapper_Update(engine, &update), -1);
   EXPECT_EQ(nDmaWrapper_Move(engine), -1);  // Nothing aimed.
@@ -418,7 +421,7 @@ TEST(KompDmaFailures, EnginesRefuseWhatTheyCannotMove) {
   EXPECT_EQ(nDmaWrapper_Wait(engine), 0);
   // A descriptor area overwritten between the update and the move fails the block, and its frame
   // though a later block moves.
-  std::memset(l2 + 4096 + 128, 0, 64);
+  std::memset(descriptors + 128, 0, 64);
   ASSERT_EQ(nDmaWrapper_Move(engine), 0);
   EXPECT_EQ(nDmaWrapper_Wait(engine), -1);
   EXPECT_EQ(nDmaWrapper_Wait(engine), 0);  // No block runs.

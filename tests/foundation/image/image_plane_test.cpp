@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/guarded_buffer.h"
@@ -187,11 +188,15 @@ TEST(ImagePlaneCompare, AsksForEqualGeometryWhereCommonComparesTheOverlap) {
 }
 
 TEST(ImagePlaneCrc, SumsTheVisibleBytes) {
-  const std::vector<uint8_t> full(16, 255);
+  // Two rows of two bytes, 8 apart; the padding between them is not summed.
+  std::vector<uint8_t> full(16, 255);
+  for (const auto& [offset, value] : {std::pair{0, 1}, {1, 2}, {8, 3}, {9, 4}}) {
+    full[offset] = static_cast<uint8_t>(value);
+  }
   uint64_t crc = 1;
   const image_plane_desc_t two_by_two = plane(2, 2, 8, 2);
   ASSERT_EQ(image_plane_get_crc(&two_by_two, full.data(), &crc), 0);
-  EXPECT_EQ(crc, 1020u);
+  EXPECT_EQ(crc, 10u);
   const image_plane_desc_t empty = plane(2, 0, 8, 2);
   ASSERT_EQ(image_plane_get_crc(&empty, full.data(), &crc), 0);
   EXPECT_EQ(crc, 0u);

@@ -102,14 +102,14 @@ TEST_P(MvDs4xMedian, RangeWritesItsRowsOnly) {
   // One group of four 128-byte vectors and a tail of one: 37 output vectors per row.
   mv_ds_4x_median_zsu_range(in.field.ptr, in.field.elem_stride, out.field.ptr, kWidth, kHeight,
                             kWidth, 1, 1, 1, 3);
-  const std::vector<uint8_t> written = out.bytes();
-  for (uint32_t j = 0; j < kHeight; ++j) {
+  // Rows 0 and 3 keep the bytes they had before.
+  for (uint32_t j = 1; j <= 2; ++j) {
     for (uint32_t i = 0; i < kWidth; ++i) {
-      const mv_t mv = j == 1 || j == 2 ? plain_median(in, i, j) : out.at(i, j);
+      const mv_t mv = plain_median(in, i, j);
       std::memcpy(&expected[(i + j * kWidth) * sizeof(mv_t)], &mv, sizeof mv);
     }
   }
-  EXPECT_EQ(written, expected);
+  EXPECT_EQ(out.bytes(), expected);
 }
 
 std::array<mv_t, 16> all(mv_t mv) {
