@@ -13,7 +13,9 @@ namespace {
 std::atomic<bool> watching;
 std::mutex mutex;
 size_t num_allocations;
-std::map<void*, size_t> live;  // Its own nodes come from operator new, which is not watched.
+// Its own nodes come from operator new, which is not watched: the libraries take memory through
+// the C functions below alone, as a test of the built libraries holds them to.
+std::map<void*, size_t> live;
 
 // Needs the mutex.
 void record(void* block, size_t size) {
