@@ -9,7 +9,8 @@
 // frame.
 //
 // Functions with a result return MCNR_OK or another code of <mcnr/filter/mcnr_ret.h>, and log an
-// error line for every failure; only mcnr_algo_process logs a null argument.
+// error line for every failure; only mcnr_algo_process logs a null argument, and mcnr_algo_open a
+// null scratch buffer, which it refuses as any other that breaks its rule.
 #pragma once
 
 #include <mcnr/engine/mbi.h>

@@ -19,8 +19,9 @@
 // mcnr_process).
 //
 // Threads: the calls for one context come from one thread at a time; the context has no lock.
-// Different contexts are independent. An open stream runs its own worker threads, which the
-// engine starts at open and ends at close.
+// Different contexts are independent, but for the logging mask and the platform's DMA engines and
+// L2 areas, which serve 16 compressed streams at once. An open stream runs its own worker
+// threads, which the engine starts at open and ends at close.
 //
 // Memory: the heap holds the context (unless the caller gives storage), small descriptor arrays and
 // the hardware sessions' control blocks. Every frame-sized buffer is the caller's scratch, asked
@@ -113,7 +114,8 @@ MCNR_API int mcnr_get_scratch_req(buf_desc_grp_alloc_req_t* req, uint32_t num_re
 // buffer's memory starts at its address, or at the start of its file descriptor's memory; and
 // buffers 2 and 3 must have offset 0 for streams that search motion, whose open fails otherwise.
 // A failed call maps, registers and holds nothing.
-// INITIALIZED only.
+// INITIALIZED only; the group form refuses a group without six descriptors from `start` on
+// (MCNR_ERR_INVALID_SCRATCH) before it looks at the state.
 MCNR_API int mcnr_set_scratch_from_buf_desc_grp(mcnr_ctx_t ctx, const buf_desc_grp_t* grp,
                                                 uint32_t start);
 MCNR_API int mcnr_set_scratch_from_buf_desc_arr(mcnr_ctx_t ctx, const buf_desc_t* buf_desc_arr,

@@ -3,8 +3,9 @@
 //   init, set_scratch_bufs, open, process..., close, unset_scratch_bufs, deinit
 //
 // A closed instance may be opened again. The calls on one instance come one at a time, from one
-// thread; instances are independent of each other, except that they share the logging mask. The
-// service owns every buffer and record that it passes.
+// thread; instances are independent of each other, except that they share the logging mask and
+// the platform's DMA engines and L2 areas, which serve 16 compressed streams at once. The service
+// owns every buffer and record that it passes.
 //
 // A PLXResult is PLX_SUCCESS or, unless its function says otherwise, PLX_EFAILED: for a null
 // pointer, a call out of order, or a failure that the log explains. A function without a result
