@@ -119,12 +119,16 @@ bool holds_picture(const image_t& image) {
   return desc.num_planes == 1 && bytes && plane_geometry_holds(plane) && row_bytes(plane) >= *bytes;
 }
 
-// The one thing about a region that the split refuses: a bottom-right corner beyond the picture.
-// The split finds it only after the motion search and the filter have run, which a refused call
-// must leave as they were.
+// What the split refuses of a region: a bottom-right corner beyond the picture, and a picture of
+// odd width or height, whose chroma pairs its even corners do not meet. The split finds them only
+// after the motion search and the filter have run, which a refused call must leave as they were.
 int verify_region(const mcnr_open_params_t& open, const ProcessCall& call,
                   const mcnr_process_params_t& params) {
   if (!params.roi_en || !call.out) return MCNR_OK;
+  if (open.width % 2 != 0 || open.height % 2 != 0) {
+    return ZR_FAIL(MCNR_ERR, "ROI split needs a picture of even width and height, not %ux%u\n",
+                   open.width, open.height);
+  }
   const mcnr_roi_split_params_t& region = *params.roi_split_params;
   if (!roi_corner_within(region, open.width, open.height)) {
     return ZR_FAIL(MCNR_ERR, "ROI split corner (%u, %u) lies beyond the %ux%u picture\n",

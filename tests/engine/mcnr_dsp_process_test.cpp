@@ -221,6 +221,38 @@ TEST(DspProcess, RefusesCallsThatBreakARuleBeforeTouchingAnything) {
 // A compressed frame is one plane whose first row holds it. A stream that searches motion copies
 // that row of its input, and the DMA decodes the copy, so a plane that holds less went out as
 // whatever the copy held before.
+// A stream of odd width or height opens and filters, but takes no region, whose even corners its
+// chroma pairs do not meet: the call is refused before the search and the filter run. Its frames
+// are even ones that claim the odd size.
+TEST(DspProcess, RefusesARegionOnAStreamOfOddSize) {
+  const mcnr_roi_split_params_t region{.br_x = 64, .br_y = 64, .trans_line_width = 2};
+  for (const auto& [width, height] : {std::pair{kWidth + 1, kHeight}, {kWidth, kHeight + 1}}) {
+    for (const int gen_mbi : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << width << "x" << height << ", gen_mbi " << gen_mbi);
+      DspStream stream{open_params(width, height, IMAGE_FMT_NV12, 0, gen_mbi)};
+      DspFrame in{{kWidth + 2, kHeight + 2}};
+      DspFrame out{{kWidth + 2, kHeight + 2}, 9};
+      for (image_t* image : {&in.image, &out.image}) {
+        image->base.fmt_desc.width = width;
+        image->base.fmt_desc.height = height;
+      }
+      StillMotion motion{width, height};
+      const std::vector<uint8_t> before = out.pixels();
+
+      LogCapture log;
+      EXPECT_EQ(
+          mcnr_process_roi_split(stream.ctx, &in.image, 1, motion.mbi(), 1, &region, &out.image),
+          MCNR_ERR);
+      EXPECT_EQ(log.take(), std::vector<std::string>{
+                                "ROI split needs a picture of even width and height, not " +
+                                std::to_string(width) + "x" + std::to_string(height) + "\n"});
+      expect_sequence(*stream.ctx, {0, 0});
+      EXPECT_EQ(out.pixels(), before);
+      EXPECT_EQ(mcnr_process(stream.ctx, &in.image, 1, motion.mbi(), &out.image), MCNR_OK);
+    }
+  }
+}
+
 TEST(DspProcess, RefusesCompressedFramesWhosePlaneDoesNotHoldThem) {
   enum Side { kInput, kOutput };
   struct Case {

@@ -64,7 +64,9 @@ MCNR_API PLXResult vpp_svc_set_scratch_bufs_mcnr(vpp_func_hndl_t hndl,
                                                  const vpp_pers_buf_t* bufinfo);
 
 // Opens a stream of NV12 or NV21 frames, linear or KOMP, from 256x128 to 1920x1920, and starts its
-// threads. Even a failed call sets the size that frames must have. `context` is not used.
+// threads. Even a failed call sets the size that frames must have. Those formats have even sizes:
+// a stream opened at an odd width or height filters nothing, and refuses every group with a second
+// frame (PLX_EINVALID). `context` is not used.
 MCNR_API PLXResult vpp_svc_open_mcnr(vpp_func_hndl_t hndl, nr_ctx_t* context,
                                      const vpp_svc_frame_props_t* frame_props);
 
