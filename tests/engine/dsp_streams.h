@@ -57,7 +57,7 @@ inline void play(mcnr_ctx_t ctx, Path path, const std::vector<const image_t*>& f
                  const std::function<void()>& delivered,
                  const mcnr_roi_split_params_t* roi = nullptr) {
   StillMotion motion{ctx->open_params.width, ctx->open_params.height};
-  const auto call = [&](std::vector<const image_t*> in) {
+  const auto call = [&](const std::vector<const image_t*>& in) {
     Inputs inputs{in};
     mbi_t* mbi = path == Path::kAlgo ? motion.mbi() : nullptr;
     ASSERT_EQ(
@@ -88,6 +88,7 @@ inline std::vector<std::unique_ptr<DspFrame>> pan(const FrameLayout& layout, int
 
 inline std::vector<const image_t*> images_of(const std::vector<std::unique_ptr<DspFrame>>& frames) {
   std::vector<const image_t*> images;
+  images.reserve(frames.size());
   for (const auto& frame : frames) images.push_back(&frame->image);
   return images;
 }

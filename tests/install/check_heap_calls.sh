@@ -4,10 +4,12 @@
 #
 #   check_heap_calls.sh LIBRARY...
 set -euo pipefail
+(($# > 0)) || { echo "No library to check" >&2; exit 1; }
 
 failed=0
 for lib in "$@"; do
-  calls=$(nm -D --undefined-only "$lib" | awk '{ print $2 }' | grep -E '^_Z(nw|na|dl|da)' || true)
+  symbols=$(nm -D --undefined-only "$lib" | awk '{ print $2 }')
+  calls=$(grep -E '^_Z(nw|na|dl|da)' <<<"$symbols" || true)
   if [[ -n $calls ]]; then
     printf '%s calls operator new or delete:\n%s\n' "$(basename "$lib")" "$calls" >&2
     failed=1

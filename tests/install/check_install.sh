@@ -4,9 +4,11 @@
 # through the CMake package and through pkg-config. One of them is the engine example of the
 # documentation, which must build without a warning and run to success.
 #
-#   check_install.sh BUILD_DIR SOURCE_DIR C_COMPILER CXX_COMPILER
+#   check_install.sh BUILD_DIR SOURCE_DIR C_COMPILER CXX_COMPILER LIBDIR
+#
+# LIBDIR is where the build installs the libraries, below the prefix.
 set -euo pipefail
-build=$1 consumer=$2/tests/install/consumer example=$2/examples/denoise.c cc=$3 cxx=$4
+build=$1 consumer=$2/tests/install/consumer example=$2/examples/denoise.c cc=$3 cxx=$4 install_libdir=$5
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,7 +34,7 @@ cmake --build "$work/package" >/dev/null
 "$work/package/consumer"
 "$work/package/example"
 
-PKG_CONFIG_PATH=$prefix/lib/pkgconfig:$prefix/lib64/pkgconfig
+PKG_CONFIG_PATH=$prefix/$install_libdir/pkgconfig
 export PKG_CONFIG_PATH
 libdir=$(pkg-config --variable=libdir mcnr)
 # shellcheck disable=SC2046 # The flags are words.
