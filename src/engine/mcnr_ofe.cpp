@@ -234,6 +234,7 @@ int mcnr_ofe_open(mcnr_ofe_ctx_t* ctx, const image_fmt_desc_t* ofe_fmt_desc) {
       return rollback_open(ctx, i);
     }
   }
+  if (ctx->stop_pending && ofeStopSession(ctx->session) == OFE_SUCCESS) ctx->stop_pending = 0;
   if (ofeStartSession(ctx->session) != OFE_SUCCESS) {
     ZR_LOG_ERROR("%s : ofeStartSession failed", __func__);
     return rollback_open(ctx, ctx->num_frm);
@@ -246,6 +247,7 @@ int mcnr_ofe_open(mcnr_ofe_ctx_t* ctx, const image_fmt_desc_t* ofe_fmt_desc) {
 
 void mcnr_ofe_close(mcnr_ofe_ctx_t* ctx, bool started) {
   if (started && ofeStopSession(ctx->session) != OFE_SUCCESS) {
+    ctx->stop_pending = 1;
     ZR_LOG_ERROR("%s : ofeStopSession failed", __func__);
   }
   for (uint32_t i = 0; i < ctx->num_frm; ++i) {

@@ -37,6 +37,7 @@ struct mcnr_ofe_ctx_t {
   ofeOpticalFlowOutput of_output;
   int session_err;  // Set, from any thread, once the library reports a session error.
   uint8_t secure_sess;
+  uint8_t stop_pending;  // A close could not stop the session: the next open stops it first.
 };
 
 // The limits of the optical-flow path.
@@ -62,7 +63,7 @@ void mcnr_ofe_deregister_bufs(mcnr_ofe_ctx_t* ctx);
 // or linear luma. Refused when a registered buffer is too small for it.
 int mcnr_ofe_open(mcnr_ofe_ctx_t* ctx, const image_fmt_desc_t* ofe_fmt_desc);
 // Never fails: every step runs, and the context ends registered. A session stopped for low-power
-// mode (`started` false) is not stopped again.
+// mode (`started` false) is not stopped again; one that does not stop is stopped by the next open.
 void mcnr_ofe_close(mcnr_ofe_ctx_t* ctx, bool started = true);
 
 // Stop and start the session; the registrations stay.

@@ -326,6 +326,19 @@ TEST(DspOpen, OpensAgainAtAnotherSizeOnTheSameScratch) {
   EXPECT_EQ(dsp.ctx->algo_ctx.height, 136u);
 }
 
+// A close succeeds though the optical-flow session does not stop, and the stream opens again: the
+// open stops it first.
+TEST(DspOpen, OpensAgainAfterACloseWhoseSessionDidNotStop) {
+  const mcnr_open_params_t params = open_params(256, 128);
+  DspStream stream{params};
+  {
+    const Fault fault{"ofeStopSession"};
+    ASSERT_EQ(mcnr_close(stream.ctx), MCNR_OK);
+    ASSERT_EQ(fault.struck(), "ofeStopSession");
+  }
+  EXPECT_EQ(mcnr_open(stream.ctx, &params), MCNR_OK);
+}
+
 // A pass that a pipelined call left on the worker, as long as `running` is set.
 void slow_pass(void* arg) {
   auto* finished = static_cast<std::atomic<bool>*>(arg);
