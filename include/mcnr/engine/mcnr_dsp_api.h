@@ -157,20 +157,19 @@ MCNR_API int mcnr_exit_lpm(mcnr_ctx_t ctx);
 // compressed frame is one plane whose first row holds the compressed frame (as its builder makes
 // it); and a frame's buffer has an address or a file descriptor. A region's bottom-right corner
 // must lie within the picture, and a region needs a stream of even width and height. Each of these
-// is checked before anything runs. Buffers known only
-// by a file descriptor are mapped for the call, in the images' own descriptor copies, and unmapped
-// before it returns; nothing of the caller's is used after it.
+// is checked before anything runs. Buffers known only by a file descriptor are mapped for the call,
+// in the images' own descriptor copies, and unmapped before it returns; nothing of the caller's is
+// used after it.
 // Returns MCNR_OK; MCNR_ERR_NULL_ARG for a null context, frame or needed motion info, or for region
 // parameters asked for but null; MCNR_ERR for a broken calling rule (more inputs than the stream
 // takes, two inputs after the first call), a region beyond the picture or on a stream of odd size,
-// or a failed step;
-// MCNR_ERR_INVALID_INPUT, MCNR_ERR_INVALID_OUTPUT or MCNR_ERR_INVALID_MBI_FMT for a frame or motion
-// info that does not fit; MCNR_ERR_CALL_SEQ in the wrong state; or a lower layer's code. A failed
-// call leaves the sequence where it was, to be tried again or reset; `out` then holds no defined
-// content. Only a platform step that fails after the motion search has run (the DMA's decode or
-// encode) leaves the search with that call's vectors as its guesses for the next, so that the frame
-// tried again may differ in a few pixels. A motion search that failed on the worker fails every
-// later call of its sequence, until a reset.
+// or a failed step; MCNR_ERR_INVALID_INPUT, MCNR_ERR_INVALID_OUTPUT or MCNR_ERR_INVALID_MBI_FMT for
+// a frame or motion info that does not fit; MCNR_ERR_CALL_SEQ in the wrong state; or a lower
+// layer's code. A failed call leaves the sequence where it was, to be tried again or reset; `out`
+// then holds no defined content. Only a platform step that fails after the motion search has run
+// (the DMA's decode or encode) leaves the search with that call's vectors as its guesses for the
+// next, so that the frame tried again may differ in a few pixels. A motion search that failed on
+// the worker fails every later call of its sequence, until a reset.
 MCNR_API int mcnr_process(mcnr_ctx_t ctx, image_t* in, uint32_t num_in, mbi_t* mbi, image_t* out);
 // The same; with `roi_en` not 0 only the rectangle of `roi_split_params` (not null then) is
 // filtered, the rest of the output is the input, and a transition line is drawn on the border.
